@@ -1,0 +1,16 @@
+# Sanitizers apply to everything, JUCE included, and to the plug-in module as well as executables.
+if(KAVELLA_SANITIZER STREQUAL "address")
+    set(KAVELLA_SAN_FLAGS "-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined")
+elseif(KAVELLA_SANITIZER STREQUAL "thread")
+    set(KAVELLA_SAN_FLAGS "-fsanitize=thread -fno-omit-frame-pointer")
+elseif(NOT KAVELLA_SANITIZER STREQUAL "")
+    message(FATAL_ERROR "KAVELLA_SANITIZER must be empty, 'address' or 'thread'")
+endif()
+
+if(KAVELLA_SAN_FLAGS)
+    string(APPEND CMAKE_C_FLAGS " ${KAVELLA_SAN_FLAGS}")
+    string(APPEND CMAKE_CXX_FLAGS " ${KAVELLA_SAN_FLAGS}")
+    foreach(kind EXE MODULE SHARED)
+        string(APPEND CMAKE_${kind}_LINKER_FLAGS " ${KAVELLA_SAN_FLAGS}")
+    endforeach()
+endif()

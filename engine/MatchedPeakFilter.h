@@ -1,0 +1,8 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+/** Second-order peaking filter whose response matches the analog prototype: gain 1 at 0 Hz,
+    the peak gain at the centre, the prototype's gain at Nyquist and the square root of the peak
+    gain at the lower band edge. gainLinear is the peak gain (> 0). */
+juce::dsp::IIR::Coefficients<float>::Ptr makeMatchedPeakFilter (double sampleRateHz, float frequencyHz, float q, float gainLinear);
