@@ -192,6 +192,17 @@ void KavellaEQAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void KavellaEQAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    // The framework's parser is lenient and reads a cut-off block as the XML up to the cut, which
+    // would restore half a state (a width of 78 from "780"). A block shorter than the text length
+    // it declares is therefore ignored as a whole.
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+
+    constexpr juce::uint32 xmlBlockMarker = 0x21324356;
+    if (sizeInBytes >= 8 && juce::ByteOrder::littleEndianInt (data) == xmlBlockMarker
+        && (juce::int64) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)) > (juce::int64) sizeInBytes - 8)
+        return;
+
     const auto xml = getXmlFromBinary (data, sizeInBytes);
     if (xml == nullptr)
         return;
@@ -201,12 +212,15 @@ void KavellaEQAudioProcessor::setStateInformation (const void* data, int sizeInB
         auto tree = juce::ValueTree::fromXml (*xml);
 
         // A stored value that reads as NaN or infinity would leave its parameter non-finite:
-        // drop such entries so those parameters keep their current values.
-        for (int i = tree.getNumChildren(); --i >= 0;)
+        // such entries take the parameter's current value instead.
+        for (auto child : tree)
         {
-            const auto child = tree.getChild (i);
-            if (child.hasProperty ("value") && ! std::isfinite ((float) child.getProperty ("value")))
-                tree.removeChild (i, nullptr);
+            if (! child.hasProperty ("value") || std::isfinite ((float) child.getProperty ("value")))
+                continue;
+            if (auto* value = parameters.getRawParameterValue (child.getProperty ("id").toString()))
+                child.setProperty ("value", value->load (relaxed), nullptr);
+            else
+                child.removeProperty ("value", nullptr);
         }
 
         parameters.replaceState (tree);
