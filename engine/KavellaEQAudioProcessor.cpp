@@ -1,6 +1,7 @@
 #include "KavellaEQAudioProcessor.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -33,6 +34,11 @@ KavellaEQAudioProcessor::KavellaEQAudioProcessor()
     }
     for (auto* id : { "makeup", "customfreqs", "sameasbell", "listen", "lowfreq", "highfreq", "bypass", "sidechain", "SCdisableVST" })
         parameters.addParameterListener (id, this);
+
+    const auto& all = getParameters();
+    jassert (all.size() == numParameterIndices);
+    for (int i = 0; i < numParameterIndices; ++i)
+        rawValues[i] = parameters.getRawParameterValue (static_cast<juce::RangedAudioParameter*> (all[i])->paramID);
 
     for (auto& detector : bellDynamics)
     {
@@ -170,9 +176,9 @@ void KavellaEQAudioProcessor::setPresetName (const juce::String& newName)
     presetName = newName;
 }
 
-float KavellaEQAudioProcessor::parameterValue (const char* parameterID) const
+float KavellaEQAudioProcessor::parameterValue (int index) const
 {
-    return parameters.getRawParameterValue (parameterID)->load (relaxed);
+    return rawValues[index]->load (relaxed);
 }
 
 //==============================================================================
@@ -235,17 +241,526 @@ void KavellaEQAudioProcessor::setStateInformation (const void* data, int sizeInB
 }
 
 //==============================================================================
-void KavellaEQAudioProcessor::prepareToPlay (double, int) {}
-void KavellaEQAudioProcessor::parameterChanged (const juce::String&, float) {}
-void KavellaEQAudioProcessor::loadAllParameters() {}
-void KavellaEQAudioProcessor::applyPendingBandChanges() {}
-void KavellaEQAudioProcessor::updateDetectorBandPass (int) {}
-void KavellaEQAudioProcessor::syncParametersFromState() {}
+void KavellaEQAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
+{
+    jassert (newSampleRate > 0.0 && samplesPerBlock >= 0);
+
+    const int main = getBusCount (false) > 0 ? getChannelCountOfBus (false, 0) : 0;
+    const int extra = getTotalNumInputChannels() - (getBusCount (true) > 0 ? getChannelCountOfBus (true, 0) : 0);
+    const int available = extra > 0 ? 1 : 0;
+
+    sampleRate.store (newSampleRate, relaxed);
+    blockSize.store (samplesPerBlock, relaxed);
+    mainChannels.store (main, relaxed);
+    detectorChannels.store (juce::jlimit (0, 2, extra), relaxed);
+    sidechainAvailable.store (available, relaxed);
+
+    if (wrapperType == wrapperType_VST3)
+        sidechainActive.store ((int) parameterValue (pScDisableVst) != 0 ? 0 : available, relaxed);
+    else if (wrapperType != wrapperType_AudioUnit)
+        sidechainActive.store (available, relaxed);
+
+    if (sidechainActive.load (relaxed) == 0 || available == 0)
+        detectorChannels.store (main, relaxed);
+
+    layoutChanged.store (1, std::memory_order_release);
+
+    // The side-chain switches can change the routing between preparations, so the detector path
+    // is sized for whichever of the main and side-chain counts is larger: every block then finds
+    // room for the channels its detector signal really holds.
+    detectorCapacity = juce::jmax (1, main, juce::jmin (extra, 2));
+    const auto spec = juce::dsp::ProcessSpec { newSampleRate, (juce::uint32) juce::jmax (1, samplesPerBlock), (juce::uint32) juce::jmax (1, main) };
+    const auto detectorSpec = juce::dsp::ProcessSpec { newSampleRate, spec.maximumBlockSize, (juce::uint32) detectorCapacity };
+
+    dryDelay.reset();
+    dryDelay.prepare (spec);
+    mainDelay.reset();
+    mainDelay.prepare (spec);
+
+    delaySmoothing = 1.0f - std::exp (-10.0f / (float) newSampleRate);
+
+    for (int c = 0; c < juce::jmin (main, 2); ++c)
+        for (int b = 0; b < numBands; ++b)
+            bellDynamics[b + 4 * c].prepare ((float) newSampleRate);
+
+    for (int b = 0; b < numBands; ++b)
+    {
+        for (int c = 0; c < juce::jmin (main, 2); ++c)
+            peakFilter[b + 4 * c].reset();
+        bandBuffer[b].setSize (detectorCapacity, samplesPerBlock);
+        detectorBandPass[b].prepare (detectorSpec);
+    }
+    detectorHighPass.prepare (detectorSpec);
+    detectorLowPass.prepare (detectorSpec);
+
+    inputMeter.prepare (main, newSampleRate, samplesPerBlock);
+    outputMeter.prepare (main, newSampleRate, samplesPerBlock);
+
+    detectorBuffer.setSize (detectorCapacity, samplesPerBlock);
+    mainBuffer.setSize (main, samplesPerBlock);
+    dryBuffer.setSize (main, samplesPerBlock);
+
+    loadAllParameters();
+
+    setLatencySamples (latencySamples.load (relaxed));
+    lastLatencyReportMs = juce::Time::getMillisecondCounterHiRes();
+    latencyReportPending = 0;
+
+    mainAnalyzer.prepare (newSampleRate, samplesPerBlock);
+    sidechainAnalyzer.prepare (newSampleRate, samplesPerBlock);
+}
+
+//==============================================================================
+void KavellaEQAudioProcessor::handleSidechainParameter (bool isAudioUnitSwitch, int value)
+{
+    if (isAudioUnitSwitch && wrapperType == wrapperType_AudioUnit)
+        sidechainActive.store (value, relaxed);
+    else if (! isAudioUnitSwitch && wrapperType == wrapperType_VST3)
+        sidechainActive.store (value != 0 ? 0 : sidechainAvailable.load (relaxed), relaxed);
+}
+
+void KavellaEQAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    // Runs on whichever thread changed the value, the audio thread included: no allocation here,
+    // so IDs are compared in place rather than split into new strings.
+    const int asInt = (int) newValue;
+    const auto id = parameterID.getCharPointer();
+    const auto length = parameterID.length();
+
+    if (parameterID == "lookahead")        { lookaheadMs.store (newValue, relaxed); lookaheadPending.store (1, std::memory_order_release); return; }
+    if (parameterID == "bypass")           { bypassOn.store (asInt, relaxed); return; }
+    if (parameterID == "lowfreq")          { lowFreqHz.store (newValue, relaxed); lowFreqPending.store (1, std::memory_order_release); return; }
+    if (parameterID == "highfreq")         { highFreqHz.store (newValue, relaxed); highFreqPending.store (1, std::memory_order_release); return; }
+    if (parameterID == "makeup")           { makeupOn.store (asInt, relaxed); return; }
+    if (parameterID == "customfreqs")      { customFreqs.store (asInt, relaxed); return; }
+    if (parameterID == "listen")           { listenOn.store (asInt, relaxed); return; }
+    if (parameterID == "sidechain")        { handleSidechainParameter (true, asInt); return; }
+    if (parameterID == "SCdisableVST")     { handleSidechainParameter (false, asInt); return; }
+    if (parameterID == "sameasbell" || length < 2)
+        return;
+
+    if (parameterID.startsWith ("bell") && length >= 6)
+    {
+        const int b = (int) id[4] - '1';
+        if (b < 0 || b >= numBands)
+            return;
+        const auto suffix = id + 5;
+        if (suffix.compare (juce::CharPointer_ASCII ("m")) == 0)        bellMidOn[b].store (asInt, relaxed);
+        else if (suffix.compare (juce::CharPointer_ASCII ("s")) == 0)   bellSideOn[b].store (asInt, relaxed);
+        else if (suffix.compare (juce::CharPointer_ASCII ("dyn")) == 0) bellDynamic[b].store (asInt, relaxed);
+        else if (suffix.compare (juce::CharPointer_ASCII ("on")) == 0)  bellOn[b].store (asInt, relaxed);
+        return;
+    }
+
+    // freq1 .. release4: the band digit is the last character.
+    const int b = (int) parameterID.getLastCharacter() - '1';
+    if (b < 0 || b >= numBands)
+        return;
+    const auto prefixIs = [&] (const char* prefix) { return (int) std::strlen (prefix) == length - 1 && parameterID.startsWith (prefix); };
+
+    const auto publishBandValue = [this, b, newValue] (std::atomic<float>* values, std::atomic<int>* flags)
+    {
+        values[b].store (newValue, relaxed);
+        flags[b].store (1, std::memory_order_release);
+        bandParamsPending.store (1, std::memory_order_release);
+    };
+
+    if (prefixIs ("freq"))
+        publishBandValue (pendingFreq, freqPending);
+    else if (prefixIs ("gain"))
+        publishBandValue (pendingGainDb, gainPending);
+    else if (prefixIs ("q"))
+        publishBandValue (pendingQ, qPending);
+    else if (prefixIs ("attack") || prefixIs ("release"))
+    {
+        const bool isAttack = prefixIs ("attack");
+        for (int c = 0; c < juce::jmin (mainChannels.load (relaxed), 2); ++c)
+        {
+            if (isAttack)
+                bellDynamics[b + 4 * c].setAttack (newValue);
+            else
+                bellDynamics[b + 4 * c].setRelease (newValue);
+        }
+    }
+}
+
+//==============================================================================
+void KavellaEQAudioProcessor::applyLookahead (float lookaheadMilliseconds)
+{
+    // Single precision on purpose: 5 ms at 44.1 kHz is 220.50002 and rounds to 221.
+    const float samples = (float) sampleRate.load (relaxed) * (lookaheadMilliseconds * 0.001f);
+    const int latency = juce::jmax (juce::roundToInt (samples), 0);
+    latencySamples.store (latency, relaxed);
+    targetDelay = (double) latency;
+    dryDelay.setDelay ((float) latency);
+}
+
+void KavellaEQAudioProcessor::loadAllParameters()
+{
+    const int groups = juce::jmin (mainChannels.load (relaxed), 2);
+    for (int c = 0; c < groups; ++c)
+    {
+        for (int b = 0; b < numBands; ++b)
+        {
+            bellDynamics[b + 4 * c].setAttack (bandValue (b, 3));
+            bellDynamics[b + 4 * c].setRelease (bandValue (b, 4));
+        }
+        for (int b = 0; b < numBands; ++b)
+            bellDynamics[b + 4 * c].setPeakDecay (650.0f);
+    }
+
+    applyLookahead (parameterValue (pLookahead));
+    latencyReportPending = 1;
+
+    for (int b = 0; b < numBands; ++b)
+    {
+        pendingFreq[b].store (bandValue (b, 0), relaxed);
+        pendingGainDb[b].store (bandValue (b, 1), relaxed);
+        pendingQ[b].store (bandValue (b, 2), relaxed);
+        freqPending[b].store (1, std::memory_order_release);
+        gainPending[b].store (1, std::memory_order_release);
+        qPending[b].store (1, std::memory_order_release);
+    }
+    bandParamsPending.store (1, std::memory_order_release);
+    applyPendingBandChanges();
+
+    for (int b = 0; b < numBands; ++b)
+    {
+        bellOn[b].store (bandSwitch (b, 3), relaxed);
+        bellDynamic[b].store (bandSwitch (b, 2), relaxed);
+    }
+    bypassOn.store ((int) parameterValue (pBypass), relaxed);
+
+    const double fs = sampleRate.load (relaxed);
+    lowFreqCurrent.store (parameterValue (pLowFreq), relaxed);
+    *detectorHighPass.state = *juce::dsp::IIR::Coefficients<float>::makeHighPass (fs, lowFreqCurrent.load (relaxed), 0.707f);
+    highFreqCurrent.store (parameterValue (pHighFreq), relaxed);
+    *detectorLowPass.state = *juce::dsp::IIR::Coefficients<float>::makeLowPass (fs, highFreqCurrent.load (relaxed), 0.707f);
+
+    if (wrapperType == wrapperType_AudioUnit)
+        sidechainActive.store ((int) parameterValue (pSidechain), relaxed);
+    else if (wrapperType == wrapperType_VST3 && (int) parameterValue (pScDisableVst) != 0)
+        sidechainActive.store (0, relaxed);
+
+    listenOn.store ((int) parameterValue (pListen), relaxed);
+    for (int b = 0; b < numBands; ++b)
+    {
+        bellMidOn[b].store (bandSwitch (b, 0), relaxed);
+        bellSideOn[b].store (bandSwitch (b, 1), relaxed);
+    }
+    makeupOn.store ((int) parameterValue (pMakeup), relaxed);
+    customFreqs.store ((int) parameterValue (pCustomFreqs), relaxed);
+}
+
+void KavellaEQAudioProcessor::applyPendingBandChanges()
+{
+    // Taken first, so a change that arrives while the bands are being applied leaves the flag set
+    // for the next block instead of being cleared unseen.
+    bandParamsPending.exchange (0, std::memory_order_acquire);
+
+    const double fs = sampleRate.load (relaxed);
+    const int groups = juce::jmin (mainChannels.load (relaxed), 2);
+
+    for (int b = 0; b < numBands; ++b)
+    {
+        bool changed = false;
+        if (freqPending[b].exchange (0, std::memory_order_acquire) != 0)
+        {
+            bellFreq[b].store (pendingFreq[b].load (relaxed), relaxed);
+            changed = true;
+        }
+        if (gainPending[b].exchange (0, std::memory_order_acquire) != 0)
+        {
+            bellGainDb[b].store (pendingGainDb[b].load (relaxed), relaxed);
+            changed = true;
+        }
+        if (qPending[b].exchange (0, std::memory_order_acquire) != 0)
+        {
+            bellQ[b].store (pendingQ[b].load (relaxed), relaxed);
+            changed = true;
+        }
+        if (! changed)
+            continue;
+
+        // 0.115129255 = ln 10 / 20, so this is 10^(dB / 20).
+        const float gainLinear = std::exp (bellGainDb[b].load (relaxed) * 0.115129255f);
+        for (int c = 0; c < groups; ++c)
+            peakFilter[b + 4 * c].coefficients = makeMatchedPeakFilter (fs, bellFreq[b].load (relaxed), bellQ[b].load (relaxed), gainLinear);
+
+        peakFilter[b].coefficients->getMagnitudeForFrequencyArray (responseFreqHz, bandMagnitude[b], (size_t) numResponsePoints, fs);
+        for (int i = 0; i < numResponsePoints; ++i)
+            bandResponseDb[b][i].store (20.0f * std::log10 (juce::jmax ((float) bandMagnitude[b][i], 1.0e-6f)), relaxed);
+
+        updateDetectorBandPass (b);
+    }
+}
+
+void KavellaEQAudioProcessor::updateDetectorBandPass (int band)
+{
+    *detectorBandPass[band].state = *juce::dsp::IIR::Coefficients<float>::makeBandPass (sampleRate.load (relaxed), bellFreq[band].load (relaxed), bellQ[band].load (relaxed));
+}
+
+void KavellaEQAudioProcessor::syncParametersFromState()
+{
+    for (int b = 0; b < numBands; ++b)
+    {
+        bellFreq[b].store (bandValue (b, 0), relaxed);
+        bellGainDb[b].store (bandValue (b, 1), relaxed);
+        bellQ[b].store (bandValue (b, 2), relaxed);
+    }
+    for (int b = 0; b < numBands; ++b)
+        bellDynamics[b].attackMs.store (bandValue (b, 3), relaxed);
+    for (int b = 0; b < numBands; ++b)
+        bellDynamics[b].releaseMs.store (bandValue (b, 4), relaxed);
+}
+
+//==============================================================================
+float KavellaEQAudioProcessor::nextMakeupDb (float makeupDbNow, float inputDb, float outputDb, float offsetDb, int numSamples, double rate)
+{
+    if (numSamples <= 0 || rate <= 0.0)
+        return makeupDbNow;
+
+    const float seconds = (float) numSamples / (float) rate;
+    float desired = (inputDb - (outputDb + offsetDb)) * (0.2f * seconds) + makeupDbNow;
+    desired = juce::jmax (juce::jmin (desired, 6.0f), -6.0f);
+
+    const float h = 0.5f * seconds;
+    // The rational tanh grows like u^7 / u^6: in single precision its numerator overflows for the
+    // large u of very short blocks, so it is evaluated in double, which keeps each step short of
+    // the desired value.
+    const double u = (double) ((desired - makeupDbNow) / h);
+    float step = (float) ((double) h * juce::dsp::FastMathApproximations::tanh (u));
+
+    if (inputDb < -50.0f && step * makeupDbNow > 0.0f)
+        step = 0.0f;
+
+    return makeupDbNow + step;
+}
+
+void KavellaEQAudioProcessor::runBandCascade (const juce::AudioBuffer<float>& detector, int numSamples, int detectorGroups, bool sharedRange)
+{
+    const int groups = juce::jmin (processedChannels, detectorGroups, 2);
+
+    for (int c = 0; c < groups; ++c)
+    {
+        float* x = mainBuffer.getWritePointer (c);
+        const std::atomic<int>* groupOn = c == 0 ? bellMidOn : bellSideOn;
+        std::atomic<float>* blend = c == 0 ? midBlend : sideBlend;
+
+        const float* detectorSamples[numBands];
+        for (int b = 0; b < numBands; ++b)
+            detectorSamples[b] = sharedRange ? detector.getReadPointer (c) : bandBuffer[b].getReadPointer (c);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            float sample = x[i];
+            for (int b = 0; b < numBands; ++b)
+            {
+                if (groupOn[b].load (relaxed) == 0 || bellOn[b].load (relaxed) == 0 || std::abs (bellGainDb[b].load (relaxed)) <= 0.05f)
+                    continue;
+
+                // Fully blended in from 1.5 dB of detected gain change on (1 / 1.5 = 0.6666667).
+                const float g = bellDynamic[b].load (relaxed) == 0
+                                    ? 1.0f
+                                    : juce::jmin (bellDynamics[b + 4 * c].processSample (detectorSamples[b][i]) * 0.6666667f, 1.0f);
+                blend[b].store (g, relaxed);
+                const float y = peakFilter[b + 4 * c].processSample (sample);
+                sample += (y - sample) * g;
+            }
+            x[i] = sample;
+        }
+    }
+}
 
 void KavellaEQAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
-    // Until the signal chain is in place the main bus passes unchanged; clear anything else.
-    for (int ch = getMainBusNumOutputChannels(); ch < buffer.getNumChannels(); ++ch)
-        buffer.clear (ch, 0, buffer.getNumSamples());
+
+    const bool sidechainOn = sidechainActive.load (relaxed) != 0;
+    const bool bypassed = bypassOn.load (relaxed) != 0;
+    const bool sharedRange = customFreqs.load (relaxed) != 0;
+
+    if (firstBlockDone == 0)
+    {
+        loadAllParameters();
+        firstBlockDone = 1;
+    }
+    if (resyncRequest.exchange (0, std::memory_order_acquire) != 0)
+        loadAllParameters();
+    if (latencyReportPending != 0 && juce::Time::getMillisecondCounterHiRes() > lastLatencyReportMs + 2000.0)
+    {
+        setLatencySamples (latencySamples.load (relaxed));
+        lastLatencyReportMs = juce::Time::getMillisecondCounterHiRes();
+    }
+    if (bandParamsPending.load (std::memory_order_acquire) != 0)
+        applyPendingBandChanges();
+    if (lookaheadPending.exchange (0, std::memory_order_acquire) != 0)
+    {
+        applyLookahead (lookaheadMs.load (relaxed));
+        latencyReportPending = 1;
+    }
+
+    const double fs = sampleRate.load (relaxed);
+    if (lowFreqPending.exchange (0, std::memory_order_acquire) != 0)
+    {
+        lowFreqCurrent.store (lowFreqHz.load (relaxed), relaxed);
+        *detectorHighPass.state = *juce::dsp::IIR::Coefficients<float>::makeHighPass (fs, lowFreqCurrent.load (relaxed), 0.707f);
+    }
+    if (highFreqPending.exchange (0, std::memory_order_acquire) != 0)
+    {
+        highFreqCurrent.store (highFreqHz.load (relaxed), relaxed);
+        *detectorLowPass.state = *juce::dsp::IIR::Coefficients<float>::makeLowPass (fs, highFreqCurrent.load (relaxed), 0.707f);
+    }
+
+    const int main = mainChannels.load (relaxed);
+    mainBuffer = getBusBuffer (buffer, true, 0);
+    const int n = mainBuffer.getNumSamples();
+    if (mainBuffer.getNumChannels() < main || main <= 0)
+        return; // the host's buffer does not hold the prepared layout
+
+    // The detector's channels in this block: what its source really holds, within what the
+    // detector path was prepared for.
+    const bool sidechainUsable = sidechainOn && getBusCount (true) >= 2 && getChannelCountOfBus (true, 1) > 0;
+    juce::AudioBuffer<float> sidechainView;
+    int detectorCount = main;
+    if (sidechainUsable)
+    {
+        sidechainView = getBusBuffer (buffer, true, 1);
+        detectorCount = juce::jmin (sidechainView.getNumChannels(), 2);
+    }
+    detectorCount = juce::jmin (detectorCount, detectorCapacity);
+
+    const int m = juce::jmin (detectorCount, main);
+    processedChannels = sidechainOn ? m : main;
+
+    if (! sidechainUsable)
+    {
+        detectorBuffer.setSize (detectorCount, n, false, false, true);
+        for (int ch = 0; ch < m; ++ch)
+            detectorBuffer.copyFrom (ch, 0, mainBuffer, ch, 0, n);
+    }
+    auto& detector = sidechainUsable ? sidechainView : detectorBuffer;
+    auto detectorBlock = juce::dsp::AudioBlock<float> (detector).getSubsetChannelBlock (0, (size_t) detectorCount);
+
+    dryBuffer.makeCopyOf (mainBuffer, true);
+    inputMeter.process (mainBuffer);
+    loudnessIn.store (inputMeter.getLoudness(), relaxed);
+
+    const auto encode = [n] (juce::AudioBuffer<float>& b)
+    {
+        auto* l = b.getWritePointer (0);
+        auto* r = b.getWritePointer (1);
+        for (int i = 0; i < n; ++i)
+        {
+            const float mid = (l[i] + r[i]) * 0.5f;
+            const float side = (l[i] - r[i]) * 0.5f;
+            l[i] = mid;
+            r[i] = side;
+        }
+    };
+    if (main >= 2)
+        encode (mainBuffer);
+    if (detectorCount >= 2)
+        encode (detector);
+
+    if (sidechainOn)
+        sidechainAnalyzer.pushBlock (detector, n);
+
+    if (sharedRange)
+    {
+        juce::dsp::ProcessContextReplacing<float> context (detectorBlock);
+        detectorHighPass.process (context);
+        detectorLowPass.process (context);
+    }
+    else
+    {
+        for (int b = 0; b < numBands; ++b)
+        {
+            bandBuffer[b].setSize (detectorCount, n, false, false, true);
+            for (int ch = 0; ch < detectorCount; ++ch)
+                bandBuffer[b].copyFrom (ch, 0, detector, ch, 0, n);
+            auto bandBlock = juce::dsp::AudioBlock<float> (bandBuffer[b]);
+            detectorBandPass[b].process (juce::dsp::ProcessContextReplacing<float> (bandBlock));
+        }
+    }
+
+    // Look-ahead: every channel follows the same gliding delay path from the same start.
+    const auto startDelay = (double) (float) currentDelay;
+    for (int ch = 0; ch < main; ++ch)
+    {
+        currentDelay = startDelay;
+        auto* x = mainBuffer.getWritePointer (ch);
+        for (int i = 0; i < n; ++i)
+        {
+            currentDelay += (targetDelay - currentDelay) * (double) delaySmoothing;
+            mainDelay.pushSample (ch, x[i]);
+            x[i] = mainDelay.popSample (ch, (float) currentDelay, true);
+        }
+    }
+
+    runBandCascade (detector, n, detectorCount, sharedRange);
+
+    mainAnalyzer.pushBlock (mainBuffer, n);
+
+    const bool listening = listenOn.load (relaxed) != 0;
+    if (listening)
+    {
+        const int band = selectedBell.load (relaxed);
+        const juce::AudioBuffer<float>* listened = sharedRange ? &detector
+                                                               : (band >= 0 && band < numBands ? &bandBuffer[band] : nullptr);
+        if (listened != nullptr)
+        {
+            mainBuffer.clear();
+            for (int ch = 0; ch < m; ++ch)
+                mainBuffer.copyFrom (ch, 0, *listened, ch, 0, n);
+        }
+    }
+
+    if (main >= 2)
+    {
+        auto* l = mainBuffer.getWritePointer (0);
+        auto* r = mainBuffer.getWritePointer (1);
+        for (int i = 0; i < n; ++i)
+        {
+            const float mid = l[i];
+            const float side = r[i];
+            l[i] = mid + side;
+            r[i] = mid - side;
+        }
+    }
+
+    float makeupOffsetDb = makeupDb;
+    if (! listening && makeupOn.load (relaxed) != 0)
+    {
+        const float target = std::exp (makeupDb * 0.115129255f);
+        for (int ch = 0; ch < main; ++ch)
+            mainBuffer.applyGainRamp (ch, 0, n, makeupLinear, target);
+        makeupLinear = target;
+        makeupOffsetDb = 0.0f;
+    }
+
+    outputMeter.process (mainBuffer);
+    loudnessOut.store (outputMeter.getLoudness(), relaxed);
+
+    if (! listening)
+        makeupDb = nextMakeupDb (makeupDb, loudnessIn.load (relaxed), loudnessOut.load (relaxed), makeupOffsetDb, n, fs);
+
+    if (latencySamples.load (relaxed) > 0)
+    {
+        for (int ch = 0; ch < main; ++ch)
+        {
+            auto* d = dryBuffer.getWritePointer (ch);
+            for (int i = 0; i < n; ++i)
+            {
+                dryDelay.pushSample (ch, d[i]);
+                d[i] = dryDelay.popSample (ch);
+            }
+        }
+    }
+
+    if (bypassed)
+    {
+        for (int ch = 0; ch < main; ++ch)
+            mainBuffer.copyFrom (ch, 0, dryBuffer, ch, 0, n);
+    }
 }

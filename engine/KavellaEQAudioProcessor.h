@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "BellDynamics.h"
+#include "MatchedPeakFilter.h"
 #include "LoudnessMeter.h"
 #include "SpectrumAnalyzer.h"
 
@@ -140,8 +141,32 @@ public:
     std::atomic<int> blockSize { 4096 };
     juce::AudioProcessorValueTreeState parameters;
 
+    /** One automatic make-up update: the next make-up gain in dB, limited to -6 .. +6.
+        offsetDb stands in for the gain when it was not applied; a block of no samples changes nothing. */
+    static float nextMakeupDb (float makeupDb, float inputDb, float outputDb, float offsetDb, int numSamples, double sampleRate);
+
 private:
-    float parameterValue (const char* parameterID) const;
+    enum ParameterIndex
+    {
+        pLowFreq, pHighFreq, pLookahead,
+        pBandFirst, // freq, gain, q, attack, release for each band
+        pSwitchFirst = pBandFirst + 5 * numBands, // m, s, dyn, on for each band
+        pMakeup = pSwitchFirst + 4 * numBands, pCustomFreqs, pSameAsBell, pListen, pBypass, pSidechain, pScDisableVst,
+        numParameterIndices
+    };
+
+    float parameterValue (int index) const;
+    float bandValue (int band, int kind) const { return parameterValue (pBandFirst + 5 * band + kind); }
+    int bandSwitch (int band, int kind) const { return (int) parameterValue (pSwitchFirst + 4 * band + kind); }
+    void applyLookahead (float lookaheadMilliseconds);
+    void runBandCascade (const juce::AudioBuffer<float>& detector, int numSamples, int detectorGroups, bool sharedRange);
+    void handleSidechainParameter (bool isAudioUnitSwitch, int value);
+
+    // Channels the detector path is sized for: the larger of the main and side-chain counts.
+    int detectorCapacity = 1;
+
+    // The parameters' current plain values, looked up once so the audio thread never searches by name.
+    std::atomic<float>* rawValues[numParameterIndices] {};
 
     // Guards presetName only; the audio thread never touches it.
     mutable juce::SpinLock presetNameLock;
