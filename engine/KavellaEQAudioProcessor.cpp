@@ -684,8 +684,11 @@ void KavellaEQAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
         }
     }
 
-    // Look-ahead: every channel follows the same gliding delay path from the same start.
-    const auto startDelay = (double) (float) currentDelay;
+    // Look-ahead: every channel follows the same gliding delay path from the same start. The start
+    // stays in double precision: rounded to float at every block, the glide would stall a fraction
+    // of a sample short of the latency (further for shorter blocks), so the audio would never line
+    // up with the delay reported to the host.
+    const auto startDelay = currentDelay;
     for (int ch = 0; ch < main; ++ch)
     {
         currentDelay = startDelay;

@@ -64,14 +64,14 @@ inline std::vector<float> sine (int numSamples, double frequencyHz, double sampl
 
 /** Channel signals in, processed channel signals out, in blocks whose sizes come from nextBlockSize.
     Side-chain channels, if given, follow the main channels in the host buffer. */
-struct Run
+struct Signals
 {
     std::vector<std::vector<float>> main;
     std::vector<std::vector<float>> sidechain;
 };
 
 inline std::vector<std::vector<float>> process (KavellaEQAudioProcessor& p,
-                                                const Run& input,
+                                                const Signals& input,
                                                 const std::function<int()>& nextBlockSize,
                                                 const std::function<void (int)>& beforeBlock = {})
 {
