@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "support/ProcessorHarness.h"
+
+using namespace harness;
+
+// The audio thread runs while other threads automate parameters, save and restore the state and
+// poll what the editor reads. The ThreadSanitizer build runs this to prove nothing is torn.
+TEST (Concurrency, ProcessingWhileOthersAutomateSaveAndRestoreIsSound)
+{
+    auto p = makeProcessor();
+    ASSERT_TRUE (setLayout (*p, 2, 2));
+    for (int b = 1; b <= 4; ++b)
+        setParameter (*p, "bell" + juce::String (b) + "on", 1.0f);
+    p->prepareToPlay (48000.0, 256);
+
+    juce::MemoryBlock saved;
+    p->getStateInformation (saved);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> audioBlocks { 0 };
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (4, 256);
+        juce::MidiBuffer midi;
+        juce::Random random (1);
+        while (! stop.load())
+        {
+            for (int ch = 0; ch < 4; ++ch)
+                for (int i = 0; i < 256; ++i)
+                    buffer.setSample (ch, i, random.nextFloat() - 0.5f);
+            p->processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 256; ++i)
+                    ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+            ++audioBlocks;
+        }
+    });
+
+    std::thread automation ([&]
+    {
+        juce::Random random (2);
+        auto& params = p->getParameters();
+        for (int i = 0; i < 4000 && ! stop.load(); ++i)
+            params[random.nextInt (params.size())]->setValueNotifyingHost (random.nextFloat());
+    });
+
+    std::thread state ([&]
+    {
+        for (int i = 0; i < 100; ++i)
+        {
+            juce::MemoryBlock block;
+            p->getStateInformation (block);
+            p->setStateInformation (i % 2 == 0 ? saved.getData() : block.getData(), (int) (i % 2 == 0 ? saved.getSize() : block.getSize()));
+            p->setPresetName ("Preset " + juce::String (i));
+        }
+    });
+
+    std::thread editor ([&]
+    {
+        float sink = 0.0f;
+        for (int i = 0; i < 4000 && ! stop.load(); ++i)
+        {
+            for (int b = 0; b < 4; ++b)
+                sink += p->midBlend[b].load() + p->sideBlend[b].load() + p->bellFreq[b].load() + p->bandResponseDb[b][i % 250].load()
+                        + p->bellDynamics[b].attackMs.load();
+            sink += p->loudnessIn.load() + p->loudnessOut.load() + p->lowFreqCurrent.load();
+            p->resyncRequest = i % 50 == 0 ? 1 : p->resyncRequest.load();
+            p->selectedBell = i % 5;
+            if (i % 100 == 0)
+                p->bellDynamics[i % 8].floorDb = -75.0f;
+            p->layoutChanged = 0;
+            juce::ignoreUnused (p->getPresetName());
+        }
+        juce::ignoreUnused (sink);
+    });
+
+    automation.join();
+    state.join();
+    editor.join();
+    while (audioBlocks.load() < 50)
+        std::this_thread::yield();
+    stop = true;
+    audio.join();
+
+    for (auto* param : p->getParameters())
+        EXPECT_TRUE (std::isfinite (param->getValue()));
+}
+
+// A change made while the audio thread takes the same setting is never lost.
+TEST (Concurrency, BandChangesArrivingDuringABlockAreAppliedByTheNext)
+{
+    auto p = makeProcessor();
+    p->prepareToPlay (48000.0, 64);
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    buffer.clear();
+    p->processBlock (buffer, midi); // the first block's full reload reads the tree, not the calls below
+
+    std::atomic<bool> done { false };
+    std::thread audio ([&]
+    {
+        while (! done.load())
+        {
+            buffer.clear();
+            p->processBlock (buffer, midi);
+        }
+    });
+
+    float last = 0.0f;
+    for (int i = 0; i < 2000; ++i)
+    {
+        last = 100.0f + (float) i;
+        p->parameterChanged ("freq2", last);
+    }
+    done = true;
+    audio.join();
+
+    buffer.clear();
+    p->processBlock (buffer, midi);
+    EXPECT_EQ (p->bellFreq[1].load(), last);
+}
