@@ -541,33 +541,43 @@ void KavellaEQAudioProcessor::runBandCascade (const juce::AudioBuffer<float>& de
 {
     const int groups = juce::jmin (processedChannels, detectorGroups, 2);
 
+    // Each band's output depends only on its own input and detector, so running the cascade band
+    // by band over the block gives the same samples as running it sample by sample, at a fraction
+    // of the cost. The switches and gains are taken once per block.
     for (int c = 0; c < groups; ++c)
     {
         float* x = mainBuffer.getWritePointer (c);
         const std::atomic<int>* groupOn = c == 0 ? bellMidOn : bellSideOn;
         std::atomic<float>* blend = c == 0 ? midBlend : sideBlend;
 
-        const float* detectorSamples[numBands];
         for (int b = 0; b < numBands; ++b)
-            detectorSamples[b] = sharedRange ? detector.getReadPointer (c) : bandBuffer[b].getReadPointer (c);
-
-        for (int i = 0; i < numSamples; ++i)
         {
-            float sample = x[i];
-            for (int b = 0; b < numBands; ++b)
-            {
-                if (groupOn[b].load (relaxed) == 0 || bellOn[b].load (relaxed) == 0 || std::abs (bellGainDb[b].load (relaxed)) <= 0.05f)
-                    continue;
+            if (groupOn[b].load (relaxed) == 0 || bellOn[b].load (relaxed) == 0 || std::abs (bellGainDb[b].load (relaxed)) <= 0.05f)
+                continue;
 
-                // Fully blended in from 1.5 dB of detected gain change on (1 / 1.5 = 0.6666667).
-                const float g = bellDynamic[b].load (relaxed) == 0
-                                    ? 1.0f
-                                    : juce::jmin (bellDynamics[b + 4 * c].processSample (detectorSamples[b][i]) * 0.6666667f, 1.0f);
-                blend[b].store (g, relaxed);
-                const float y = peakFilter[b + 4 * c].processSample (sample);
-                sample += (y - sample) * g;
+            // Sample by sample rather than the filter's block call: that one rounds tiny states
+            // to zero at every block end, which would make the output depend on the block size.
+            auto& filter = peakFilter[b + 4 * c];
+            if (bellDynamic[b].load (relaxed) == 0)
+            {
+                for (int i = 0; i < numSamples; ++i)
+                    x[i] = filter.processSample (x[i]);
+                blend[b].store (1.0f, relaxed);
+                continue;
             }
-            x[i] = sample;
+
+            const float* d = sharedRange ? detector.getReadPointer (c) : bandBuffer[b].getReadPointer (c);
+            auto& dynamics = bellDynamics[b + 4 * c];
+            float g = 0.0f;
+            for (int i = 0; i < numSamples; ++i)
+            {
+                // Fully blended in from 1.5 dB of detected gain change on (1 / 1.5 = 0.6666667).
+                g = juce::jmin (dynamics.processSample (d[i]) * 0.6666667f, 1.0f);
+                const float y = filter.processSample (x[i]);
+                x[i] += (y - x[i]) * g;
+            }
+            if (numSamples > 0)
+                blend[b].store (g, relaxed);
         }
     }
 }
@@ -693,11 +703,19 @@ void KavellaEQAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     {
         currentDelay = startDelay;
         auto* x = mainBuffer.getWritePointer (ch);
+        float delayInUse = mainDelay.getDelay();
         for (int i = 0; i < n; ++i)
         {
             currentDelay += (targetDelay - currentDelay) * (double) delaySmoothing;
+            // Once the glide has settled the delay stops changing; skip re-deriving the same taps.
+            const auto delayNow = (float) currentDelay;
+            if (delayNow != delayInUse)
+            {
+                mainDelay.setDelay (delayNow);
+                delayInUse = delayNow;
+            }
             mainDelay.pushSample (ch, x[i]);
-            x[i] = mainDelay.popSample (ch, (float) currentDelay, true);
+            x[i] = mainDelay.popSample (ch, -1.0f, true);
         }
     }
 
