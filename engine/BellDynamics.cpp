@@ -89,9 +89,10 @@ float BellDynamics::processSample (float x)
     const auto release = releaseCoeff.load (relaxed);
 
     // A NaN or infinite sample would pin peak and floors for good; it counts as silence instead.
-    // 1e-21 keeps log10 finite: silence reads -420 dB.
+    // 1e-21 keeps the logarithm finite: silence reads -420 dB. 20 log10 (m) is taken as
+    // (20 / ln 10) ln (m): the natural logarithm is the faster one, and equal to the last bit or so.
     const auto magnitude = std::isfinite (x) ? std::abs (x) : 0.0f;
-    const auto xDb = 20.0f * std::log10 (std::max (magnitude, 1.0e-21f));
+    const auto xDb = 8.6858896f * std::log (std::max (magnitude, 1.0e-21f));
 
     if (xDb > peakDb)
         peakDb = xDb;

@@ -537,48 +537,77 @@ float KavellaEQAudioProcessor::nextMakeupDb (float makeupDbNow, float inputDb, f
     return makeupDbNow + step;
 }
 
+namespace
+{
+// One band on one channel group for the length of a block.
+struct BandLane
+{
+    float* x;
+    const float* detector;
+    juce::dsp::IIR::Filter<float>* filter;
+    BellDynamics* dynamics; // null while the band applies in full
+    std::atomic<float>* blendOut;
+    float blend;
+
+    void step (int i) noexcept
+    {
+        if (dynamics == nullptr)
+        {
+            x[i] = filter->processSample (x[i]);
+            return;
+        }
+        // Fully blended in from 1.5 dB of detected gain change on (1 / 1.5 = 0.6666667).
+        blend = juce::jmin (dynamics->processSample (detector[i]) * 0.6666667f, 1.0f);
+        const float y = filter->processSample (x[i]);
+        x[i] += (y - x[i]) * blend;
+    }
+};
+} // namespace
+
 void KavellaEQAudioProcessor::runBandCascade (const juce::AudioBuffer<float>& detector, int numSamples, int detectorGroups, bool sharedRange)
 {
     const int groups = juce::jmin (processedChannels, detectorGroups, 2);
 
     // Each band's output depends only on its own input and detector, so running the cascade band
-    // by band over the block gives the same samples as running it sample by sample, at a fraction
-    // of the cost. The switches and gains are taken once per block.
-    for (int c = 0; c < groups; ++c)
+    // by band over the block gives the same samples as running it sample by sample. The mid and
+    // side lanes of a band run side by side, so their filters' dependency chains overlap.
+    // Switches and gains are taken once per block.
+    for (int b = 0; b < numBands; ++b)
     {
-        float* x = mainBuffer.getWritePointer (c);
-        const std::atomic<int>* groupOn = c == 0 ? bellMidOn : bellSideOn;
-        std::atomic<float>* blend = c == 0 ? midBlend : sideBlend;
+        BandLane lanes[2];
+        int numLanes = 0;
+        const bool bandOn = bellOn[b].load (relaxed) != 0 && std::abs (bellGainDb[b].load (relaxed)) > 0.05f;
+        const bool dynamic = bellDynamic[b].load (relaxed) != 0;
 
-        for (int b = 0; b < numBands; ++b)
+        for (int c = 0; c < groups && bandOn; ++c)
         {
-            if (groupOn[b].load (relaxed) == 0 || bellOn[b].load (relaxed) == 0 || std::abs (bellGainDb[b].load (relaxed)) <= 0.05f)
+            if ((c == 0 ? bellMidOn : bellSideOn)[b].load (relaxed) == 0)
                 continue;
+            lanes[numLanes++] = { mainBuffer.getWritePointer (c),
+                                  sharedRange ? detector.getReadPointer (c) : bandBuffer[b].getReadPointer (c),
+                                  &peakFilter[b + 4 * c],
+                                  dynamic ? &bellDynamics[b + 4 * c] : nullptr,
+                                  &(c == 0 ? midBlend : sideBlend)[b],
+                                  1.0f };
+        }
 
-            // Sample by sample rather than the filter's block call: that one rounds tiny states
-            // to zero at every block end, which would make the output depend on the block size.
-            auto& filter = peakFilter[b + 4 * c];
-            if (bellDynamic[b].load (relaxed) == 0)
-            {
-                for (int i = 0; i < numSamples; ++i)
-                    x[i] = filter.processSample (x[i]);
-                blend[b].store (1.0f, relaxed);
-                continue;
-            }
-
-            const float* d = sharedRange ? detector.getReadPointer (c) : bandBuffer[b].getReadPointer (c);
-            auto& dynamics = bellDynamics[b + 4 * c];
-            float g = 0.0f;
+        if (numLanes == 2)
+        {
             for (int i = 0; i < numSamples; ++i)
             {
-                // Fully blended in from 1.5 dB of detected gain change on (1 / 1.5 = 0.6666667).
-                g = juce::jmin (dynamics.processSample (d[i]) * 0.6666667f, 1.0f);
-                const float y = filter.processSample (x[i]);
-                x[i] += (y - x[i]) * g;
+                lanes[0].step (i);
+                lanes[1].step (i);
             }
-            if (numSamples > 0)
-                blend[b].store (g, relaxed);
         }
+        else if (numLanes == 1)
+        {
+            for (int i = 0; i < numSamples; ++i)
+                lanes[0].step (i);
+        }
+
+        if (numSamples > 0)
+            for (int l = 0; l < numLanes; ++l)
+                lanes[l].blendOut->store (lanes[l].blend, relaxed);
     }
 }
 
