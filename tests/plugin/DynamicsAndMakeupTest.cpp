@@ -139,11 +139,18 @@ TEST (Makeup, NeverLeavesItsBoundsWhateverTheLoudnessDifference)
 
 TEST (Makeup, FollowsAboutAFifthOfTheDifferencePerSecondAndHoldsWhenTheInputIsQuiet)
 {
-    // 1 dB louder input than output for one second of 512-sample blocks: about 0.2 dB.
+    // A small difference (0.1 dB) held for one second of 480-sample blocks moves it by 0.02 dB.
     float m = 0.0f;
-    for (int i = 0; i < 48000 / 512; ++i)
-        m = KavellaEQAudioProcessor::nextMakeupDb (m, -20.0f, -21.0f, 0.0f, 512, 48000.0);
-    EXPECT_NEAR (m, 0.2f, 0.01f);
+    for (int i = 0; i < 100; ++i)
+        m = KavellaEQAudioProcessor::nextMakeupDb (m, -20.0f, -20.1f, 0.0f, 480, 48000.0);
+    EXPECT_NEAR (m, 0.02f, 0.0005f);
+
+    // Larger differences (10 dB) are slowed by the soft limit to about 0.5 dB per second.
+    m = 0.0f;
+    for (int i = 0; i < 100; ++i)
+        m = KavellaEQAudioProcessor::nextMakeupDb (m, 0.0f, -10.0f, 0.0f, 480, 48000.0);
+    EXPECT_GT (m, 0.45f);
+    EXPECT_LE (m, 0.5f);
 
     // Below -50 dB the gain may move towards 0 dB, not away from it.
     EXPECT_EQ (KavellaEQAudioProcessor::nextMakeupDb (2.0f, -60.0f, -80.0f, 0.0f, 512, 48000.0), 2.0f);
