@@ -1,4 +1,562 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
-TEST (HostedBundle, Placeholder) { SUCCEED(); }
+#include <cmath>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+
+// Loads the built VST3 bundle in-process, the way a host does, and checks what a host sees:
+// the description, the parameters with their texts, the buses and layouts, saved state and
+// processing. Everything goes through juce::VST3PluginFormat, none through the plug-in's classes.
+
+namespace
+{
+struct ContinuousParameter
+{
+    const char* name;
+    float start;
+    float end;
+    float skew;
+    float defaultValue;
+    const char* defaultText;
+};
+
+// The 23 continuous parameters in the order hosts list them.
+const ContinuousParameter continuousParameters[] = {
+    { "Low Freq", 21.0f, 10600.0f, 0.25f, 43.0f, "43Hz" },
+    { "High Freq", 42.0f, 21200.0f, 0.4f, 270.0f, "270Hz" },
+    { "Look-ahead", 0.0f, 10.0f, 0.6f, 8.0f, "8.0ms" },
+    { "Bell 1 Frequency", 20.0f, 22000.0f, 0.25f, 80.0f, "80Hz" },
+    { "Bell 1 Gain", -6.0f, 3.0f, 1.0f, 0.0f, "0.0dB" },
+    { "Bell 1 Q", 0.1f, 10.0f, 0.3f, 1.0f, "1.00" },
+    { "Attack 1", 0.0f, 75.0f, 0.6f, 65.0f, "65.0ms" },
+    { "Release 1", 10.0f, 300.0f, 0.6f, 62.0f, "62.0ms" },
+    { "Bell 2 Frequency", 20.0f, 22000.0f, 0.25f, 400.0f, "400Hz" },
+    { "Bell 2 Gain", -6.0f, 3.0f, 1.0f, 0.0f, "0.0dB" },
+    { "Bell 2 Q", 0.1f, 10.0f, 0.3f, 1.0f, "1.00" },
+    { "Attack 2", 0.0f, 75.0f, 0.6f, 50.0f, "50.0ms" },
+    { "Release 2", 10.0f, 300.0f, 0.6f, 55.0f, "55.0ms" },
+    { "Bell 3 Frequency", 20.0f, 22000.0f, 0.25f, 2000.0f, "2000Hz" },
+    { "Bell 3 Gain", -6.0f, 3.0f, 1.0f, 0.0f, "0.0dB" },
+    { "Bell 3 Q", 0.1f, 10.0f, 0.3f, 1.0f, "1.00" },
+    { "Attack 3", 0.0f, 75.0f, 0.6f, 35.0f, "35.0ms" },
+    { "Release 3", 10.0f, 300.0f, 0.6f, 45.0f, "45.0ms" },
+    { "Bell 4 Frequency", 20.0f, 22000.0f, 0.25f, 8000.0f, "8000Hz" },
+    { "Bell 4 Gain", -6.0f, 3.0f, 1.0f, 0.0f, "0.0dB" },
+    { "Bell 4 Q", 0.1f, 10.0f, 0.3f, 1.0f, "1.00" },
+    { "Attack 4", 0.0f, 75.0f, 0.6f, 20.0f, "20.0ms" },
+    { "Release 4", 10.0f, 300.0f, 0.6f, 35.0f, "35.0ms" },
+};
+
+struct SwitchParameter
+{
+    const char* name;
+    bool defaultOn;
+};
+
+// The 23 switches, listed after the continuous parameters.
+const SwitchParameter switchParameters[] = {
+    { "Bell 1 Mid", true },
+    { "Bell 1 Side", true },
+    { "Bell 1 Dynamic", true },
+    { "Bell 1 On", true },
+    { "Bell 2 Mid", true },
+    { "Bell 2 Side", true },
+    { "Bell 2 Dynamic", true },
+    { "Bell 2 On", false },
+    { "Bell 3 Mid", true },
+    { "Bell 3 Side", true },
+    { "Bell 3 Dynamic", true },
+    { "Bell 3 On", false },
+    { "Bell 4 Mid", true },
+    { "Bell 4 Side", true },
+    { "Bell 4 Dynamic", true },
+    { "Bell 4 On", false },
+    { "Make-up gain", true },
+    { "Custom Frequencies", false },
+    { "Same as bell", true },
+    { "Sidechain Listen", false },
+    { "Bypass", false },
+    { "Sidechain", false },
+    { "Sidechain disable", false },
+};
+
+constexpr int numContinuous = (int) std::size (continuousParameters);
+constexpr int numPluginParameters = numContinuous + (int) std::size (switchParameters);
+
+/** Host position 0..1 of a plain value: the framework's skewed mapping, computed independently. */
+float normalisedPosition (const ContinuousParameter& p, float plainValue)
+{
+    return std::pow ((plainValue - p.start) / (p.end - p.start), p.skew);
+}
+
+int indexOfName (const char* name)
+{
+    for (int i = 0; i < numContinuous; ++i)
+        if (juce::String (continuousParameters[i].name) == name)
+            return i;
+    for (int i = 0; i < (int) std::size (switchParameters); ++i)
+        if (juce::String (switchParameters[i].name) == name)
+            return numContinuous + i;
+    return -1;
+}
+
+juce::AudioProcessor::BusesLayout makeLayout (const juce::AudioChannelSet& mainIn,
+                                              const juce::AudioChannelSet& sidechain,
+                                              const juce::AudioChannelSet& mainOut)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (mainIn);
+    layout.inputBuses.add (sidechain);
+    layout.outputBuses.add (mainOut);
+    return layout;
+}
+
+juce::String describe (const juce::AudioProcessor::BusesLayout& layout)
+{
+    juce::StringArray parts;
+    for (auto* buses : { &layout.inputBuses, &layout.outputBuses })
+        for (auto& set : *buses)
+            parts.add (set.isDisabled() ? "disabled" : set.getDescription());
+    return parts.joinIntoString (" / ");
+}
+
+class HostedBundle : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile (found, KAVELLA_VST3_BUNDLE);
+        ASSERT_EQ (found.size(), 1) << "plug-in types found in " << KAVELLA_VST3_BUNDLE;
+        description = *found[0];
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> createInstance()
+    {
+        juce::String error;
+        auto instance = format.createInstanceFromDescription (description, 48000.0, 512, error);
+        EXPECT_NE (instance, nullptr) << error;
+        return instance;
+    }
+
+    /** The host's view of the plug-in's own parameters; the wrapper's host bypass follows them. */
+    static juce::AudioProcessorParameter* parameter (juce::AudioPluginInstance& instance, const char* name)
+    {
+        const auto index = indexOfName (name);
+        if (index < 0)
+            throw std::invalid_argument (std::string ("no parameter named ") + name);
+        return instance.getParameters()[index];
+    }
+
+    /** Mono in and out with the side-chain off, the way a VST3 host gets there: first with a mono
+        side-chain arrangement, then switching the side-chain off, which keeps its mono arrangement. */
+    static bool setMonoWithoutSidechain (juce::AudioPluginInstance& instance)
+    {
+        const auto mono = juce::AudioChannelSet::mono();
+        return instance.setBusesLayout (makeLayout (mono, mono, mono))
+               && instance.setBusesLayout (makeLayout (mono, juce::AudioChannelSet::disabled(), mono));
+    }
+
+    juce::VST3PluginFormat format;
+    juce::PluginDescription description;
+};
+
+//==============================================================================
+TEST_F (HostedBundle, DescriptionNamesTheProductMakerVersionAndCategory)
+{
+    EXPECT_EQ (description.name, "Kavella EQ");
+    EXPECT_EQ (description.manufacturerName, "Dorvane Labs");
+    EXPECT_EQ (description.version, "1.0.3");
+    EXPECT_EQ (description.pluginFormatName, "VST3");
+    EXPECT_FALSE (description.isInstrument);
+    for (auto* word : { "Fx", "Dynamics", "EQ" })
+        EXPECT_TRUE (description.category.contains (word)) << "category: " << description.category;
+}
+
+TEST_F (HostedBundle, InstanceIsAnEffectWithoutMidiOrTail)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+
+    EXPECT_EQ (instance->getName(), "Kavella EQ");
+    EXPECT_FALSE (instance->acceptsMidi());
+    EXPECT_FALSE (instance->producesMidi());
+    EXPECT_EQ (instance->getTailLengthSeconds(), 0.0);
+    EXPECT_TRUE (instance->hasEditor());
+}
+
+//==============================================================================
+TEST_F (HostedBundle, ParametersAppearInOrderWithTheirNamesAndDefaults)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    const auto& params = instance->getParameters();
+
+    // The VST3 wrapper appends its own host bypass, since the plug-in declares none.
+    ASSERT_EQ (params.size(), numPluginParameters + 1);
+    EXPECT_EQ (instance->getBypassParameter(), params[numPluginParameters]);
+
+    for (int i = 0; i < numContinuous; ++i)
+    {
+        const auto& expected = continuousParameters[i];
+        SCOPED_TRACE (juce::String (i + 1) + ". " + expected.name);
+        auto* p = params[i];
+
+        EXPECT_EQ (p->getName (128), expected.name);
+        EXPECT_EQ (p->getLabel(), "");
+        EXPECT_TRUE (p->isAutomatable());
+        EXPECT_NEAR (p->getDefaultValue(), normalisedPosition (expected, expected.defaultValue), 1.0e-5f);
+        EXPECT_EQ (p->getText (p->getDefaultValue(), 128), expected.defaultText);
+        EXPECT_EQ (p->getCurrentValueAsText(), expected.defaultText);
+    }
+
+    for (int i = 0; i < (int) std::size (switchParameters); ++i)
+    {
+        const auto& expected = switchParameters[i];
+        SCOPED_TRACE (juce::String (numContinuous + i + 1) + ". " + expected.name);
+        auto* p = params[numContinuous + i];
+
+        EXPECT_EQ (p->getName (128), expected.name);
+        EXPECT_TRUE (p->isAutomatable());
+        EXPECT_EQ (p->getDefaultValue(), expected.defaultOn ? 1.0f : 0.0f);
+        EXPECT_EQ (p->getCurrentValueAsText(), expected.defaultOn ? "On" : "Off");
+    }
+}
+
+TEST_F (HostedBundle, DefaultPositionsFollowTheSkewedRanges)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+
+    // Positions worked out by hand from ((v - start) / (end - start))^skew.
+    const struct
+    {
+        const char* name;
+        float position;
+    } cases[] = {
+        { "Bell 1 Frequency", 0.2286f },
+        { "Bell 4 Frequency", 0.7762f },
+        { "Look-ahead", 0.8747f },
+        { "Bell 2 Gain", 0.6667f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_NEAR (parameter (*instance, c.name)->getDefaultValue(), c.position, 1.0e-4f);
+    }
+}
+
+TEST_F (HostedBundle, ValueTextsShowUnitsAndFixedDecimals)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+
+    const struct
+    {
+        const char* name;
+        float plainValue;
+        const char* text;
+    } cases[] = {
+        { "Low Freq", 10600.0f, "10600Hz" },
+        { "Low Freq", 21.0f, "21Hz" },
+        { "Bell 1 Frequency", 20.0f, "20Hz" },
+        { "Bell 1 Frequency", 80.1f, "80.1Hz" },
+        { "Bell 2 Frequency", 12345.6f, "12345.6Hz" },
+        { "Bell 3 Frequency", 21999.9f, "21999.9Hz" },
+        { "Bell 4 Frequency", 22000.0f, "22000Hz" },
+        { "Look-ahead", 0.0f, "0.0ms" },
+        { "Look-ahead", 10.0f, "10.0ms" },
+        { "Attack 1", 0.0f, "0.0ms" },
+        { "Release 4", 300.0f, "300.0ms" },
+        { "Bell 1 Gain", -6.0f, "-6.0dB" },
+        { "Bell 2 Gain", 2.5f, "2.5dB" },
+        { "Bell 3 Gain", 3.0f, "3.0dB" },
+        { "Bell 1 Q", 0.1f, "0.10" },
+        { "Bell 4 Q", 10.0f, "10.00" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.name) + " at " + juce::String (c.plainValue));
+        const auto& range = continuousParameters[indexOfName (c.name)];
+        EXPECT_EQ (parameter (*instance, c.name)->getText (normalisedPosition (range, c.plainValue), 128), c.text);
+    }
+
+    for (const auto& s : switchParameters)
+    {
+        SCOPED_TRACE (s.name);
+        auto* p = parameter (*instance, s.name);
+        EXPECT_EQ (p->getText (1.0f, 128), "On");
+        EXPECT_EQ (p->getText (0.0f, 128), "Off");
+    }
+}
+
+TEST_F (HostedBundle, HighFreqTextsAreWholeHertzAnywhereInTheRange)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    auto* highFreq = parameter (*instance, "High Freq");
+
+    for (int step = 0; step <= 100; ++step)
+    {
+        const auto position = (float) step / 100.0f;
+        const auto text = highFreq->getText (position, 128);
+        SCOPED_TRACE ("position " + juce::String (position) + " shows " + text);
+        EXPECT_TRUE (text.endsWith ("Hz"));
+        EXPECT_FALSE (text.containsChar ('.'));
+        EXPECT_FALSE (text.containsChar ('e'));
+    }
+}
+
+TEST_F (HostedBundle, TypedTextIsParsedAsAPlainValue)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+
+    const struct
+    {
+        const char* name;
+        const char* typed;
+        const char* shown;
+    } cases[] = {
+        { "Bell 1 Frequency", "1000", "1000Hz" },
+        { "Bell 2 Gain", "-2.5", "-2.5dB" },
+        { "Bell 3 Q", "4.5", "4.50" },
+        { "Look-ahead", "3", "3.0ms" },
+        { "Bell 4 On", "On", "On" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.name) + " typed " + c.typed);
+        auto* p = parameter (*instance, c.name);
+        EXPECT_EQ (p->getText (p->getValueForText (c.typed), 128), c.shown);
+    }
+}
+
+//==============================================================================
+TEST_F (HostedBundle, BusesAreInputOutputAndADisabledSidechain)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+
+    ASSERT_EQ (instance->getBusCount (true), 2);
+    ASSERT_EQ (instance->getBusCount (false), 1);
+
+    EXPECT_EQ (instance->getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (instance->getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (instance->getBus (true, 1)->getName(), "Sidechain");
+
+    EXPECT_EQ (instance->getChannelLayoutOfBus (true, 0), juce::AudioChannelSet::stereo());
+    EXPECT_EQ (instance->getChannelLayoutOfBus (false, 0), juce::AudioChannelSet::stereo());
+    EXPECT_FALSE (instance->getBus (true, 1)->isEnabled());
+    EXPECT_EQ (instance->getBus (true, 1)->getLastEnabledLayout(), juce::AudioChannelSet::stereo());
+}
+
+TEST_F (HostedBundle, HostCanSetOnlyTheSupportedLayouts)
+{
+    const auto mono = juce::AudioChannelSet::mono();
+    const auto stereo = juce::AudioChannelSet::stereo();
+    const auto none = juce::AudioChannelSet::disabled();
+
+    const struct
+    {
+        juce::AudioChannelSet mainIn, sidechain, mainOut;
+        bool accepted;
+    } cases[] = {
+        { stereo, none, stereo, true },
+        { mono, mono, mono, true },
+        { stereo, mono, stereo, true },
+        { stereo, stereo, stereo, true },
+        { mono, stereo, mono, false },
+        { mono, none, stereo, false },
+        { mono, mono, stereo, false },
+        { stereo, none, mono, false },
+        // A VST3 host hands the plug-in the disabled side-chain's last arrangement too, stereo
+        // by default, and mono main with a stereo side-chain is refused; see the next test.
+        { mono, none, mono, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto layout = makeLayout (c.mainIn, c.sidechain, c.mainOut);
+        SCOPED_TRACE (describe (layout));
+
+        // A fresh instance per case, so a refused request cannot depend on an earlier one.
+        auto instance = createInstance();
+        ASSERT_NE (instance, nullptr);
+        const auto before = instance->getBusesLayout();
+
+        EXPECT_EQ (instance->checkBusesLayoutSupported (layout), c.accepted);
+        EXPECT_EQ (instance->setBusesLayout (layout), c.accepted);
+
+        const auto after = instance->getBusesLayout();
+        if (c.accepted)
+        {
+            EXPECT_EQ (after.getMainInputChannelSet(), c.mainIn);
+            EXPECT_EQ (after.getMainOutputChannelSet(), c.mainOut);
+            EXPECT_EQ (after.getChannelSet (true, 1), c.sidechain);
+        }
+        else
+        {
+            EXPECT_TRUE (after == before) << "now " << describe (after);
+        }
+    }
+}
+
+TEST_F (HostedBundle, MonoWithoutSidechainIsReachedThroughAMonoSidechainArrangement)
+{
+    const auto mono = juce::AudioChannelSet::mono();
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+
+    ASSERT_TRUE (setMonoWithoutSidechain (*instance));
+
+    const auto layout = instance->getBusesLayout();
+    EXPECT_EQ (layout.getMainInputChannelSet(), mono);
+    EXPECT_EQ (layout.getMainOutputChannelSet(), mono);
+    EXPECT_TRUE (layout.getChannelSet (true, 1).isDisabled());
+    EXPECT_EQ (instance->getTotalNumInputChannels(), 1);
+}
+
+//==============================================================================
+TEST_F (HostedBundle, StateSavedFromOneInstanceRestoresIntoAnother)
+{
+    auto source = createInstance();
+    auto target = createInstance();
+    ASSERT_NE (source, nullptr);
+    ASSERT_NE (target, nullptr);
+
+    // Plain values on each parameter's grid, so the plug-in keeps exactly what the host sent.
+    const struct
+    {
+        const char* name;
+        float plainValue;
+    } continuousChanges[] = {
+        { "Low Freq", 1000.0f },
+        { "Look-ahead", 3.0f },
+        { "Bell 1 Gain", -4.5f },
+        { "Bell 3 Q", 4.5f },
+        { "Release 4", 120.0f },
+    };
+    const struct
+    {
+        const char* name;
+        float position;
+    } switchChanges[] = {
+        { "Bell 2 On", 1.0f },
+        { "Bell 1 Dynamic", 0.0f },
+        { "Bypass", 1.0f },
+    };
+
+    for (const auto& c : continuousChanges)
+        parameter (*source, c.name)->setValueNotifyingHost (normalisedPosition (continuousParameters[indexOfName (c.name)], c.plainValue));
+    for (const auto& c : switchChanges)
+        parameter (*source, c.name)->setValueNotifyingHost (c.position);
+
+    juce::MemoryBlock state;
+    source->getStateInformation (state);
+    ASSERT_GT (state.getSize(), 0u);
+    target->setStateInformation (state.getData(), (int) state.getSize());
+
+    const auto& sourceParams = source->getParameters();
+    const auto& targetParams = target->getParameters();
+    for (int i = 0; i < numPluginParameters; ++i)
+    {
+        SCOPED_TRACE (sourceParams[i]->getName (128));
+        EXPECT_NEAR (targetParams[i]->getValue(), sourceParams[i]->getValue(), 1.0e-5f);
+        EXPECT_EQ (targetParams[i]->getCurrentValueAsText(), sourceParams[i]->getCurrentValueAsText());
+    }
+
+    // The restore carried the changes, not just the defaults both instances started with.
+    EXPECT_EQ (parameter (*target, "Low Freq")->getCurrentValueAsText(), "1000Hz");
+    EXPECT_EQ (parameter (*target, "Look-ahead")->getCurrentValueAsText(), "3.0ms");
+    EXPECT_EQ (parameter (*target, "Bell 1 Gain")->getCurrentValueAsText(), "-4.5dB");
+    EXPECT_EQ (parameter (*target, "Bell 3 Q")->getCurrentValueAsText(), "4.50");
+    EXPECT_EQ (parameter (*target, "Release 4")->getCurrentValueAsText(), "120.0ms");
+    EXPECT_EQ (parameter (*target, "Bell 2 On")->getCurrentValueAsText(), "On");
+    EXPECT_EQ (parameter (*target, "Bell 1 Dynamic")->getCurrentValueAsText(), "Off");
+    EXPECT_EQ (parameter (*target, "Bypass")->getCurrentValueAsText(), "On");
+}
+
+TEST_F (HostedBundle, UnreadableStateLeavesTheParametersAlone)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    parameter (*instance, "Bell 4 On")->setValueNotifyingHost (1.0f);
+
+    juce::Random random (42);
+    juce::MemoryBlock garbage (300);
+    random.fillBitsRandomly (garbage.getData(), garbage.getSize());
+    instance->setStateInformation (garbage.getData(), (int) garbage.getSize());
+
+    EXPECT_EQ (parameter (*instance, "Bell 4 On")->getCurrentValueAsText(), "On");
+    EXPECT_EQ (parameter (*instance, "Low Freq")->getCurrentValueAsText(), "43Hz");
+}
+
+//==============================================================================
+TEST_F (HostedBundle, ProcessesBlocksWithFiniteOutputInEachLayout)
+{
+    const auto mono = juce::AudioChannelSet::mono();
+    const auto stereo = juce::AudioChannelSet::stereo();
+    const auto none = juce::AudioChannelSet::disabled();
+
+    const struct
+    {
+        juce::AudioChannelSet mainIn, sidechain, mainOut;
+    } cases[] = {
+        { stereo, none, stereo },
+        { mono, none, mono },
+        { stereo, stereo, stereo },
+        { mono, mono, mono },
+    };
+
+    constexpr double sampleRate = 48000.0;
+    constexpr int maxBlock = 512;
+
+    for (const auto& c : cases)
+    {
+        const auto layout = makeLayout (c.mainIn, c.sidechain, c.mainOut);
+        SCOPED_TRACE (describe (layout));
+
+        auto instance = createInstance();
+        ASSERT_NE (instance, nullptr);
+        const auto monoWithoutSidechain = c.mainIn == mono && c.sidechain.isDisabled();
+        ASSERT_TRUE (monoWithoutSidechain ? setMonoWithoutSidechain (*instance) : instance->setBusesLayout (layout));
+        parameter (*instance, "Bell 1 Gain")->setValueNotifyingHost (0.0f);
+        parameter (*instance, "Bell 2 On")->setValueNotifyingHost (1.0f);
+        instance->prepareToPlay (sampleRate, maxBlock);
+
+        const auto numChannels = juce::jmax (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
+        ASSERT_EQ (instance->getTotalNumInputChannels(), c.mainIn.size() + c.sidechain.size());
+        juce::AudioBuffer<float> buffer (numChannels, maxBlock);
+        juce::MidiBuffer midi;
+        double phase = 0.0;
+
+        // Full blocks, then ragged smaller ones as hosts send around loop points.
+        for (const auto blockSize : { maxBlock, maxBlock, maxBlock, 100, 1, 511, maxBlock, 64 })
+        {
+            buffer.setSize (numChannels, blockSize, false, false, true);
+            for (int i = 0; i < blockSize; ++i)
+            {
+                // 440 Hz at -6 dBFS; 2 pi 440 / 48000 rad per sample.
+                const auto sample = (float) (0.5 * std::sin (phase));
+                phase += 2.0 * juce::MathConstants<double>::pi * 440.0 / sampleRate;
+                for (int ch = 0; ch < numChannels; ++ch)
+                    buffer.setSample (ch, i, sample);
+            }
+
+            instance->processBlock (buffer, midi);
+
+            for (int ch = 0; ch < instance->getTotalNumOutputChannels(); ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << "channel " << ch << " sample " << i;
+        }
+
+        instance->releaseResources();
+    }
+}
+} // namespace
