@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "ReferenceSignal.h"
+
 // Loads the built VST3 bundle in-process, the way a host does, and checks what a host sees:
 // the description, the parameters with their texts, the buses and layouts, saved state and
 // processing. Everything goes through juce::VST3PluginFormat, none through the plug-in's classes.
@@ -560,3 +562,48 @@ TEST_F (HostedBundle, ProcessesBlocksWithFiniteOutputInEachLayout)
     }
 }
 } // namespace
+
+//==============================================================================
+TEST_F (HostedBundle, ReportsTheLookaheadAsLatencyAndSoundsLikeTheInProcessProcessor)
+{
+    const juce::File referenceFile (KAVELLA_REFERENCE_OUTPUT);
+    juce::MemoryBlock expected;
+    ASSERT_TRUE (referenceFile.loadFileAsData (expected)) << referenceFile.getFullPathName();
+    ASSERT_EQ (expected.getSize(), sizeof (float) * (size_t) (reference::numBlocks * reference::numChannels * reference::blockSize));
+
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (reference::sampleRate, reference::blockSize);
+
+    // The plug-in learns its latency while it is being activated, after the host's first query,
+    // and tells the host through a restart request that arrives on the message thread.
+    for (int i = 0; i < 100 && instance->getLatencySamples() != reference::expectedLatencySamples; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (instance->getLatencySamples(), reference::expectedLatencySamples);
+    for (const auto& [index, value] : reference::settings())
+        instance->getParameters()[index]->setValueNotifyingHost (value);
+
+    juce::AudioBuffer<float> buffer (reference::numChannels, reference::blockSize);
+    juce::MidiBuffer midi;
+    const auto* expectedSamples = static_cast<const float*> (expected.getData());
+    float worst = 0.0f;
+    double energy = 0.0;
+    for (int block = 0; block < reference::numBlocks; ++block)
+    {
+        for (int ch = 0; ch < reference::numChannels; ++ch)
+            for (int i = 0; i < reference::blockSize; ++i)
+                buffer.setSample (ch, i, reference::input (ch, block * reference::blockSize + i));
+        instance->processBlock (buffer, midi);
+
+        for (int ch = 0; ch < reference::numChannels; ++ch)
+            for (int i = 0; i < reference::blockSize; ++i)
+            {
+                const auto want = expectedSamples[(block * reference::numChannels + ch) * reference::blockSize + i];
+                worst = juce::jmax (worst, std::abs (buffer.getSample (ch, i) - want));
+                energy += (double) want * want;
+            }
+    }
+    EXPECT_GT (energy, 1.0); // the comparison is over real signal, not silence
+    EXPECT_LT (worst, 1e-6f);
+    instance->releaseResources();
+}
