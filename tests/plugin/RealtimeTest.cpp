@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/AllocationCounter.h"
+#include "support/LockCounter.h"
 #include "support/ProcessorHarness.h"
 
 using namespace harness;
@@ -25,7 +26,7 @@ void allBandsOn (KavellaEQAudioProcessor& p)
 }
 } // namespace
 
-TEST (Realtime, SteadyProcessingNeverAllocates)
+TEST (Realtime, SteadyProcessingNeverAllocatesNorLocks)
 {
     if (! AllocationCounter::available())
         GTEST_SKIP() << "the allocator is the sanitizer's in this build";
@@ -69,12 +70,17 @@ TEST (Realtime, SteadyProcessingNeverAllocates)
         }
 
         AllocationCounter counter;
+        LockCounter lockCounter;
         for (int i = 0; i < 200; ++i)
         {
             fill();
             p->processBlock (buffer, midi);
         }
         EXPECT_EQ (counter.count(), 0u);
+        if (LockCounter::available())
+        {
+            EXPECT_EQ (lockCounter.count(), 0u);
+        }
     }
 }
 
@@ -112,4 +118,16 @@ TEST (Realtime, OnlyAChangedSettingMayAllocate)
     for (int i = 0; i < 50; ++i)
         p->processBlock (buffer, midi);
     EXPECT_EQ (counter.count(), 0u);
+}
+
+TEST (Realtime, TheLockCounterSeesAMutex)
+{
+    if (! LockCounter::available())
+        GTEST_SKIP() << "the sanitizer intercepts the lock calls in this build";
+    juce::CriticalSection mutex;
+    LockCounter counter;
+    {
+        const juce::ScopedLock lock (mutex);
+    }
+    EXPECT_EQ (counter.count(), 1u);
 }
