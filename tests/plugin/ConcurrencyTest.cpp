@@ -101,26 +101,31 @@ TEST (Concurrency, BandChangesArrivingDuringABlockAreAppliedByTheNext)
     buffer.clear();
     p->processBlock (buffer, midi); // the first block's full reload reads the tree, not the calls below
 
-    std::atomic<bool> done { false };
-    std::thread audio ([&]
+    // Each round races a burst of changes against running blocks, then checks that one more
+    // block brings the latest value in; a change lost in the race would stay pending for good.
+    for (int round = 0; round < 25; ++round)
     {
-        while (! done.load())
+        std::atomic<bool> done { false };
+        std::thread audio ([&]
         {
-            buffer.clear();
-            p->processBlock (buffer, midi);
+            while (! done.load())
+            {
+                buffer.clear();
+                p->processBlock (buffer, midi);
+            }
+        });
+
+        float last = 0.0f;
+        for (int i = 0; i < 2000; ++i)
+        {
+            last = 100.0f + (float) (i + round);
+            p->parameterChanged ("freq2", last);
         }
-    });
+        done = true;
+        audio.join();
 
-    float last = 0.0f;
-    for (int i = 0; i < 2000; ++i)
-    {
-        last = 100.0f + (float) i;
-        p->parameterChanged ("freq2", last);
+        buffer.clear();
+        p->processBlock (buffer, midi);
+        ASSERT_EQ (p->bellFreq[1].load(), last) << "round " << round;
     }
-    done = true;
-    audio.join();
-
-    buffer.clear();
-    p->processBlock (buffer, midi);
-    EXPECT_EQ (p->bellFreq[1].load(), last);
 }
