@@ -431,11 +431,8 @@ void KavellaEQAudioProcessor::loadAllParameters()
     }
     bypassOn.store ((int) parameterValue (pBypass), relaxed);
 
-    const double fs = sampleRate.load (relaxed);
-    lowFreqCurrent.store (parameterValue (pLowFreq), relaxed);
-    *detectorHighPass.state = *juce::dsp::IIR::Coefficients<float>::makeHighPass (fs, lowFreqCurrent.load (relaxed), 0.707f);
-    highFreqCurrent.store (parameterValue (pHighFreq), relaxed);
-    *detectorLowPass.state = *juce::dsp::IIR::Coefficients<float>::makeLowPass (fs, highFreqCurrent.load (relaxed), 0.707f);
+    setDetectorLowCut (parameterValue (pLowFreq));
+    setDetectorHighCut (parameterValue (pHighFreq));
 
     if (wrapperType == wrapperType_AudioUnit)
         sidechainActive.store ((int) parameterValue (pSidechain), relaxed);
@@ -497,7 +494,29 @@ void KavellaEQAudioProcessor::applyPendingBandChanges()
 
 void KavellaEQAudioProcessor::updateDetectorBandPass (int band)
 {
-    *detectorBandPass[band].state = *juce::dsp::IIR::Coefficients<float>::makeBandPass (sampleRate.load (relaxed), bellFreq[band].load (relaxed), bellQ[band].load (relaxed));
+    const double fs = sampleRate.load (relaxed);
+    *detectorBandPass[band].state = *juce::dsp::IIR::Coefficients<float>::makeBandPass (fs, belowNyquist (bellFreq[band].load (relaxed), fs), bellQ[band].load (relaxed));
+}
+
+float KavellaEQAudioProcessor::belowNyquist (float frequencyHz, double rate)
+{
+    // The frequency ranges reach past Nyquist at host rates below 44.1 kHz, where the framework's
+    // designs turn unstable; the design then sits just below it (the same hold as the bands').
+    return juce::jmin (frequencyHz, 0.9995f * 0.5f * (float) rate);
+}
+
+void KavellaEQAudioProcessor::setDetectorLowCut (float frequencyHz)
+{
+    const double fs = sampleRate.load (relaxed);
+    lowFreqCurrent.store (frequencyHz, relaxed);
+    *detectorHighPass.state = *juce::dsp::IIR::Coefficients<float>::makeHighPass (fs, belowNyquist (frequencyHz, fs), 0.707f);
+}
+
+void KavellaEQAudioProcessor::setDetectorHighCut (float frequencyHz)
+{
+    const double fs = sampleRate.load (relaxed);
+    highFreqCurrent.store (frequencyHz, relaxed);
+    *detectorLowPass.state = *juce::dsp::IIR::Coefficients<float>::makeLowPass (fs, belowNyquist (frequencyHz, fs), 0.707f);
 }
 
 void KavellaEQAudioProcessor::syncParametersFromState()
@@ -638,17 +657,12 @@ void KavellaEQAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
         latencyReportPending = 1;
     }
 
-    const double fs = sampleRate.load (relaxed);
     if (lowFreqPending.exchange (0, std::memory_order_acquire) != 0)
-    {
-        lowFreqCurrent.store (lowFreqHz.load (relaxed), relaxed);
-        *detectorHighPass.state = *juce::dsp::IIR::Coefficients<float>::makeHighPass (fs, lowFreqCurrent.load (relaxed), 0.707f);
-    }
+        setDetectorLowCut (lowFreqHz.load (relaxed));
     if (highFreqPending.exchange (0, std::memory_order_acquire) != 0)
-    {
-        highFreqCurrent.store (highFreqHz.load (relaxed), relaxed);
-        *detectorLowPass.state = *juce::dsp::IIR::Coefficients<float>::makeLowPass (fs, highFreqCurrent.load (relaxed), 0.707f);
-    }
+        setDetectorHighCut (highFreqHz.load (relaxed));
+
+    const double fs = sampleRate.load (relaxed);
 
     const int main = mainChannels.load (relaxed);
     mainBuffer = getBusBuffer (buffer, true, 0);

@@ -159,6 +159,10 @@ private:
     float bandValue (int band, int kind) const { return parameterValue (pBandFirst + 5 * band + kind); }
     int bandSwitch (int band, int kind) const { return (int) parameterValue (pSwitchFirst + 4 * band + kind); }
     void applyLookahead (float lookaheadMilliseconds);
+    /** The shared detector range's edges: the value shown, and the filter designed for it. */
+    void setDetectorLowCut (float frequencyHz);
+    void setDetectorHighCut (float frequencyHz);
+    static float belowNyquist (float frequencyHz, double rate);
     void runBandCascade (const juce::AudioBuffer<float>& detector, int numSamples, int detectorGroups, bool sharedRange);
     void handleSidechainParameter (bool isAudioUnitSwitch, int value);
 

@@ -348,3 +348,30 @@ TEST (SignalChain, MeasuredBandResponseMatchesItsComputedCurve)
         }
     }
 }
+
+TEST (SignalChain, RangesReachingPastNyquistAtLowHostRatesStayStable)
+{
+    // At 22.05 and 32 kHz the frequency parameters reach beyond Nyquist.
+    for (double rate : { 22050.0, 32000.0 })
+    {
+        for (bool sharedRange : { true, false })
+        {
+            SCOPED_TRACE (testing::Message() << rate << " Hz, " << (sharedRange ? "shared range" : "per band"));
+            auto p = preparedProcessor (2, rate, 256, 2.0f);
+            setParameter (*p, "customfreqs", sharedRange ? 1.0f : 0.0f);
+            setParameter (*p, "lowfreq", 10600.0f);
+            setParameter (*p, "highfreq", 21200.0f);
+            setParameter (*p, "listen", 1.0f);
+            setParameter (*p, "bell4on", 1.0f);
+            setParameter (*p, "freq4", 22000.0f);
+            setParameter (*p, "gain4", -6.0f);
+            p->selectedBell = 3;
+
+            const auto out = process (*p, stereoNoise ((int) rate, 9), fixedBlocks (256));
+            for (const auto& ch : out)
+                for (auto x : ch)
+                    ASSERT_TRUE (std::isfinite (x) && std::abs (x) < 4.0f);
+            EXPECT_FLOAT_EQ (p->highFreqCurrent.load(), 21200.0f); // the display keeps the setting
+        }
+    }
+}
