@@ -208,13 +208,18 @@ TEST (Makeup, ListenFreezesItAndSwitchingItBackOnRampsWithinOneBlock)
     EXPECT_GT (p->makeupDb, before);
     EXPECT_EQ (p->makeupLinear, frozenLinear);
 
-    // On again: one block ramps from the last applied gain to the current target.
+    // On again: one block ramps from the last applied gain to the current target. The band is
+    // switched off so that the ramp is all that shapes a constant input.
+    setParameter (*p, "bell1on", 0.0f);
     setParameter (*p, "makeup", 1.0f);
-    const auto target = std::exp (p->makeupDb * 0.115129255f);
-    std::vector<float> ones (480, 1.0f);
+    const auto target = std::pow (10.0f, p->makeupDb / 20.0f);
+    ASSERT_GT (std::abs (target - frozenLinear), 0.01f);
+    const std::vector<float> ones (480, 1.0f);
     const auto out = process (*p, { { ones, ones }, {} }, fixedBlocks (480));
-    EXPECT_NEAR (p->makeupLinear, target, 1e-6f);
-    juce::ignoreUnused (out);
+    EXPECT_NEAR (out[0][0], frozenLinear, 1e-5f);
+    EXPECT_NEAR (out[0][240], frozenLinear + 0.5f * (target - frozenLinear), 1e-4f);
+    EXPECT_NEAR (out[1][479], frozenLinear + 479.0f / 480.0f * (target - frozenLinear), 1e-4f);
+    EXPECT_NEAR (p->makeupLinear, target, 1e-5f);
 }
 
 TEST (Makeup, SteadySignalThroughInactiveBandsKeepsMakeupAtZero)
