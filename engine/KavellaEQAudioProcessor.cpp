@@ -256,7 +256,7 @@ void KavellaEQAudioProcessor::prepareToPlay (double newSampleRate, int samplesPe
     sidechainAvailable.store (available, relaxed);
 
     if (wrapperType == wrapperType_VST3)
-        sidechainActive.store ((int) parameterValue (pScDisableVst) != 0 ? 0 : available, relaxed);
+        handleSidechainParameter (false, (int) parameterValue (pScDisableVst));
     else if (wrapperType != wrapperType_AudioUnit)
         sidechainActive.store (available, relaxed);
 
@@ -692,7 +692,6 @@ void KavellaEQAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
             detectorBuffer.copyFrom (ch, 0, mainBuffer, ch, 0, n);
     }
     auto& detector = sidechainUsable ? sidechainView : detectorBuffer;
-    auto detectorBlock = juce::dsp::AudioBlock<float> (detector).getSubsetChannelBlock (0, (size_t) detectorCount);
 
     dryBuffer.makeCopyOf (mainBuffer, true);
     inputMeter.process (mainBuffer);
@@ -720,6 +719,7 @@ void KavellaEQAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
 
     if (sharedRange)
     {
+        auto detectorBlock = juce::dsp::AudioBlock<float> (detector).getSubsetChannelBlock (0, (size_t) detectorCount);
         juce::dsp::ProcessContextReplacing<float> context (detectorBlock);
         detectorHighPass.process (context);
         detectorLowPass.process (context);
