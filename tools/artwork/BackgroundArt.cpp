@@ -101,7 +101,7 @@ void BackgroundArt::paintLettering (juce::Graphics& g, const ArtworkTypefaces& t
     drawEngraved (g, name, titleFont, titleX, titleBaseline, juce::Justification::left, inkColour);
     drawEngraved (g, model, titleFont, titleX + nameWidth, titleBaseline, juce::Justification::left, accentColour);
 
-    auto versionFont = typefaces.inter (9.5f);
+    auto versionFont = typefaces.inter (10.0f);
     versionFont.setExtraKerningFactor (0.06f);
     drawEngraved (g, "v" KAVELLA_VERSION_TEXT, versionFont, titleEnd - 1.0f, titleBaseline + 11.5f, juce::Justification::right, softInkColour);
 
@@ -114,16 +114,16 @@ void BackgroundArt::paintLettering (juce::Graphics& g, const ArtworkTypefaces& t
 
     // The maker's logo, two lines centred in the logo button's box.
     auto makerFont = typefaces.lexend (21.0f);
-    auto labsFont = typefaces.inter (10.0f);
-    constexpr float labsKerning = 0.32f;
+    auto labsFont = typefaces.inter (11.0f);
+    constexpr float labsKerning = 0.26f;
     labsFont.setExtraKerningFactor (labsKerning);
     const auto logoCentre = logo.getCentreX();
     drawEngraved (g, "Dorvane", makerFont, logoCentre, logo.getY() + 20.0f, juce::Justification::horizontallyCentred, inkColour);
     // Extra kerning also trails the last letter; shift back by half of it to stay centred.
-    drawEngraved (g, "Labs", labsFont, logoCentre + labsFont.getHeight() * labsKerning * 0.5f, logo.getY() + 33.0f, juce::Justification::horizontallyCentred, accentColour);
+    drawEngraved (g, "Labs", labsFont, logoCentre + labsFont.getHeight() * labsKerning * 0.5f, logo.getY() + 33.5f, juce::Justification::horizontallyCentred, accentColour);
 
     // Frequency labels over the display's grid lines.
-    const auto freqFont = typefaces.inter (9.5f);
+    const auto freqFont = typefaces.inter (10.5f);
     const struct
     {
         float hz;
@@ -136,7 +136,7 @@ void BackgroundArt::paintLettering (juce::Graphics& g, const ArtworkTypefaces& t
         const auto x = canvasXOfFrequency (label.hz);
         const auto halfWidth = freqFont.getStringWidthFloat (label.text) * 0.5f;
         const auto centre = juce::jmax (x, meter.getX() + halfWidth);
-        drawEngraved (g, label.text, freqFont, centre, meter.getY() - 4.0f, juce::Justification::horizontallyCentred, softInkColour);
+        drawEngraved (g, label.text, freqFont, centre, meter.getY() - 4.0f, juce::Justification::horizontallyCentred, inkColour);
     }
 
     // Bottom row: the detector-range caption before its switches, and the read-out labels.
