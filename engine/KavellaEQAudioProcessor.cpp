@@ -163,6 +163,14 @@ bool KavellaEQAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts
     return ! (sidechain == stereo && mainIn == mono);
 }
 
+juce::AudioProcessorParameter* KavellaEQAudioProcessor::getBypassParameter() const
+{
+    // Declaring it keeps the format wrappers from adding a bypass of their own, which would pass
+    // the input through undelayed while the latency is still reported. The wrappers ask for it
+    // on every block, so it is taken by index rather than looked up by ID.
+    return getParameters()[pBypass];
+}
+
 //==============================================================================
 juce::String KavellaEQAudioProcessor::getPresetName() const
 {
@@ -201,15 +209,17 @@ void KavellaEQAudioProcessor::setStateInformation (const void* data, int sizeInB
     // The framework's parser is lenient and reads a cut-off block as the XML up to the cut, which
     // would restore half a state (a width of 78 from "780"). A block shorter than the text length
     // it declares is therefore ignored as a whole.
-    if (data == nullptr || sizeInBytes <= 0)
-        return;
-
     constexpr juce::uint32 xmlBlockMarker = 0x21324356;
-    if (sizeInBytes >= 8 && juce::ByteOrder::littleEndianInt (data) == xmlBlockMarker
-        && (juce::int64) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)) > (juce::int64) sizeInBytes - 8)
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != xmlBlockMarker)
         return;
 
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto textLength = (juce::int64) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    if (textLength > (juce::int64) sizeInBytes - 8)
+        return;
+
+    // Only the declared text is read: a wrapper that misreads a damaged trailer of its own can
+    // hand over a size that reaches past the end of the block.
+    const auto xml = getXmlFromBinary (data, 8 + (int) textLength);
     if (xml == nullptr)
         return;
 
@@ -629,9 +639,28 @@ void KavellaEQAudioProcessor::runBandCascade (const juce::AudioBuffer<float>& de
     }
 }
 
+void KavellaEQAudioProcessor::silenceNonFiniteInput (juce::AudioBuffer<float>& buffer) const noexcept
+{
+    // One NaN would otherwise stay for good in the look-ahead's all-pass, the filters and the
+    // meters. The test on the exponent bits has no branch, so the loop vectorises.
+    const int channels = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels());
+    const int n = buffer.getNumSamples();
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        auto* x = buffer.getWritePointer (ch);
+        for (int i = 0; i < n; ++i)
+        {
+            juce::uint32 bits;
+            std::memcpy (&bits, x + i, sizeof (bits));
+            x[i] = (bits & 0x7f800000u) == 0x7f800000u ? 0.0f : x[i];
+        }
+    }
+}
+
 void KavellaEQAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
+    silenceNonFiniteInput (buffer);
 
     const bool sidechainOn = sidechainActive.load (relaxed) != 0;
     const bool bypassed = bypassOn.load (relaxed) != 0;

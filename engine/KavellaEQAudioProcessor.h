@@ -46,6 +46,8 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    /** The plug-in's own "bypass", handed to the host as its bypass switch. */
+    juce::AudioProcessorParameter* getBypassParameter() const override;
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
@@ -165,6 +167,8 @@ private:
     static float belowNyquist (float frequencyHz, double rate);
     void runBandCascade (const juce::AudioBuffer<float>& detector, int numSamples, int detectorGroups, bool sharedRange);
     void handleSidechainParameter (bool isAudioUnitSwitch, int value);
+    /** Replaces every NaN and infinity on the input channels (main and side-chain) by silence. */
+    void silenceNonFiniteInput (juce::AudioBuffer<float>& buffer) const noexcept;
 
     // Channels the detector path is sized for: the larger of the main and side-chain counts.
     int detectorCapacity = 1;

@@ -147,7 +147,7 @@ protected:
         return instance;
     }
 
-    /** The host's view of the plug-in's own parameters; the wrapper's host bypass follows them. */
+    /** The host's view of one of the plug-in's parameters, by name. */
     static juce::AudioProcessorParameter* parameter (juce::AudioPluginInstance& instance, const char* name)
     {
         const auto index = indexOfName (name);

@@ -33,9 +33,9 @@ TEST_F (HostedBundle, ParametersAppearInOrderWithTheirNamesAndDefaults)
     ASSERT_NE (instance, nullptr);
     const auto& params = instance->getParameters();
 
-    // The VST3 wrapper appends its own host bypass, since the plug-in declares none.
-    ASSERT_EQ (params.size(), numPluginParameters + 1);
-    EXPECT_EQ (instance->getBypassParameter(), params[numPluginParameters]);
+    // The plug-in's own "Bypass" is the host's bypass switch, so the wrapper adds none.
+    ASSERT_EQ (params.size(), numPluginParameters);
+    EXPECT_EQ (instance->getBypassParameter(), params[indexOfName ("Bypass")]);
 
     for (int i = 0; i < numContinuous; ++i)
     {

@@ -90,7 +90,7 @@ TEST (ProcessorAnswers, FixedAnswersToTheHost)
     EXPECT_EQ (processor.getProgramName (5), "");
     processor.setCurrentProgram (3);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
-    EXPECT_EQ (processor.getBypassParameter(), nullptr);
+    EXPECT_EQ (processor.getBypassParameter(), processor.parameters.getParameter ("bypass"));
     EXPECT_FALSE (processor.supportsDoublePrecisionProcessing());
 }
 
