@@ -13,6 +13,26 @@ constexpr double highestSampleRateHz = 1.0e7;
 constexpr float meanSquareFloor = 1.0e-21f;
 constexpr float offsetDb = -0.621f;
 constexpr float lowestReadingDb = -200.0f;
+
+/** A sum in eight independent partial sums, which the compiler runs as vector lanes: a single
+    running sum would wait on every addition before the next. */
+float sumOf (const float* values, int count) noexcept
+{
+    constexpr int width = 8;
+    float partial[width] {};
+    int j = 0;
+
+    for (; j + width <= count; j += width)
+        for (int k = 0; k < width; ++k)
+            partial[k] += values[j + k];
+
+    float s = 0.0f;
+    for (; j < count; ++j)
+        s += values[j];
+    for (float p : partial)
+        s += p;
+    return s;
+}
 } // namespace
 
 void LoudnessMeter::prepare (int channels, double sampleRateHz, int /*maxBlockSize*/)
@@ -168,13 +188,7 @@ float LoudnessMeter::getLoudness() const
     {
         const auto* energy = blockEnergy.getReadPointer (c);
         const int current = currentBlock[(size_t) c];
-        float s = 0.0f;
-
-        for (int j = 0; j < blockCount; ++j)
-            if (j != current)
-                s += energy[j];
-
-        float m = s * scale;
+        float m = (sumOf (energy, current) + sumOf (energy + current + 1, blockCount - current - 1)) * scale;
         m = m > meanSquareFloor ? m : meanSquareFloor; // also catches NaN
 
         if (c == 4 || c == 5)
