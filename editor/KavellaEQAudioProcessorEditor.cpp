@@ -30,7 +30,8 @@ void place (juce::Component& c, const EditorLayout::Box& box, float W, float H)
 }
 } // namespace
 
-KavellaEQAudioProcessorEditor::KavellaEQAudioProcessorEditor (KavellaEQAudioProcessor& p, juce::AudioProcessorValueTreeState& state)
+KavellaEQAudioProcessorEditor::KavellaEQAudioProcessorEditor (KavellaEQAudioProcessor& p, juce::AudioProcessorValueTreeState& state,
+                                                              const juce::File& presetBaseFolder)
     : AudioProcessorEditor (&p),
       audioProcessor (p),
       valueTreeState (state)
@@ -53,6 +54,8 @@ KavellaEQAudioProcessorEditor::KavellaEQAudioProcessorEditor (KavellaEQAudioProc
     getConstrainer()->checkBounds (opening, getLocalBounds(), {}, false, false, false, false);
     setSize (opening.getWidth(), opening.getHeight());
     scaler.setTransform (juce::AffineTransform::scale ((float) getWidth() * canvasScalePerPixel));
+
+    presetFolder = PresetFiles::choosePresetFolder (presetBaseFolder);
 
     setLookAndFeel (&lafMain);
     lafCustom.textOnColour = rgba (0.15f, 0.2f, 0.5f, 0.95f);
@@ -551,14 +554,85 @@ void KavellaEQAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcas
 }
 
 //==============================================================================
-// Presets: the menu holds its save entry; loading comes with the preset files.
 void KavellaEQAudioProcessorEditor::refreshPresetList()
 {
     presetBox.clear (juce::dontSendNotification);
     presetBox.addItem ("Save as or Delete...", 1);
     presetBox.addSeparator();
+    presetBox.addItemList (PresetFiles::presetNames (presetFolder), 2);
 }
 
-void KavellaEQAudioProcessorEditor::PresetComboChanged() {}
+void KavellaEQAudioProcessorEditor::PresetComboChanged()
+{
+    const int id = presetBox.getSelectedId();
+    if (id <= 0)
+        return;
 
-void KavellaEQAudioProcessorEditor::loadPreset (juce::String) {}
+    if (id == 1)
+    {
+        // The system's own dialog is also where presets are deleted: its title says so.
+#if JUCE_MAC
+        const juce::String title ("Save as, or <CTRL>-click to delete");
+#else
+        const juce::String title ("Save as, or delete");
+#endif
+        fileChooser = std::make_unique<juce::FileChooser> (title, presetFolder, juce::String ("*") + PresetFiles::fileExtension, true);
+        fileChooser->launchAsync (juce::FileBrowserComponent::saveMode,
+                                  [this] (const juce::FileChooser& chooser) { savePresetCallback (chooser); });
+        return;
+    }
+
+    const auto name = presetBox.getItemText (id - 1);
+    audioProcessor.setPresetName (name);
+    loadPreset (name);
+    presetBox.setTextWhenNothingSelected (name);
+    // No item stays selected, so choosing the same preset again loads it again.
+    presetBox.setSelectedId (0, juce::dontSendNotification);
+}
+
+void KavellaEQAudioProcessorEditor::savePresetCallback (const juce::FileChooser& chooser)
+{
+    savePresetAs (chooser.getResult());
+}
+
+void KavellaEQAudioProcessorEditor::savePresetAs (const juce::File& chosen)
+{
+    // Only the name is taken: presets always go into the preset folder, wherever the dialog was.
+    const auto name = PresetFiles::nameOfChosenFile (chosen);
+    if (name.isNotEmpty())
+    {
+        audioProcessor.setPresetName (name);
+        if (const auto xml = PresetFiles::createPresetXml (valueTreeState, selectedBell))
+            PresetFiles::writePreset (*xml, presetFolder, name);
+    }
+
+    refreshPresetList();
+    presetBox.setTextWhenNothingSelected (name);
+}
+
+void KavellaEQAudioProcessorEditor::loadPreset (juce::String name)
+{
+    if (name.isEmpty())
+        return;
+
+    audioProcessor.setPresetName (name);
+
+    const auto tree = PresetFiles::readPreset (PresetFiles::presetFile (presetFolder, name), valueTreeState);
+    if (! tree.isValid())
+        return;
+
+    valueTreeState.replaceState (tree);
+    selectedBell = (int) tree.getProperty ("selectedBell", selectedBell);
+    audioProcessor.syncParametersFromState();
+
+    // The engine re-reads every parameter on its next block, and again on the next five read-out
+    // ticks in case a block was already running.
+    audioProcessor.resyncRequest.store (1, std::memory_order_release);
+    resyncCountdown = 5;
+
+    updateBellControls();
+
+    // Every preset starts its detectors from the same floor.
+    for (auto& detector : audioProcessor.bellDynamics)
+        detector.floorDb.store (-75.0f, relaxed);
+}

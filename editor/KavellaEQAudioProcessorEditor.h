@@ -11,6 +11,7 @@
 #include "DigiDisplay.h"
 #include "EditorScaler.h"
 #include "EditorWidgets.h"
+#include "PresetFiles.h"
 #include "SpectralMeter.h"
 #include "doubleClickButton.h"
 
@@ -27,7 +28,9 @@ class KavellaEQAudioProcessorEditor : public juce::AudioProcessorEditor,
                                       private juce::KeyListener
 {
 public:
-    KavellaEQAudioProcessorEditor (KavellaEQAudioProcessor&, juce::AudioProcessorValueTreeState&);
+    /** presetBaseFolder: where the preset folder is made; tests pass a temporary folder. */
+    KavellaEQAudioProcessorEditor (KavellaEQAudioProcessor&, juce::AudioProcessorValueTreeState&,
+                                   const juce::File& presetBaseFolder = PresetFiles::defaultBaseFolder());
     ~KavellaEQAudioProcessorEditor() override;
 
     void mouseMove (const juce::MouseEvent&) override;
@@ -52,10 +55,15 @@ public:
     /** Frames of trail history at a refresh rate: about 0.44 s at every rate. */
     static int historyLengthForRate (int rateHz) noexcept;
 
+    /** What the save dialog's completion does with the file it returned: saves the settings under
+        that file's name into the preset folder (an empty file, a cancelled dialog, saves nothing),
+        then rebuilds the menu and shows the name. */
+    void savePresetAs (const juce::File& chosen);
+
     juce::File presetFolder;
     std::unique_ptr<juce::FileChooser> fileChooser;
     int numChannels = 2;
-    int selectedBell = 0;          // 0..3; -1 or above 3: none
+    int selectedBell = 0; // 0..3; -1 or above 3: none
     int refreshHz = 45;
     int resyncCountdown = 5;
     KavellaEQAudioProcessor& audioProcessor;
@@ -71,10 +79,10 @@ public:
     BandKnobs bandKnobs[4];
     BandSwitches bandSwitches[4];
     AttachedButton bypassButton, sidechainButton, sameAsBellButton, customFreqsButton, listenButton, makeupButton;
-    AttachedSlider lowFreqKnob, highFreqKnob;  // hidden proxies of the detector range
+    AttachedSlider lowFreqKnob, highFreqKnob; // hidden proxies of the detector range
     juce::ComboBox presetBox;
     DigiDisplay inDisplay, outDisplay;
-    int nextReadout = 0;           // 0 input, 1 output
+    int nextReadout = 0; // 0 input, 1 output
     SpectralMeter spectralMeter;
     EditorScaler scaler;
     doubleClickButton logoButton;
@@ -89,6 +97,7 @@ private:
     void refreshPresetList();
     void PresetComboChanged();
     void loadPreset (juce::String name);
+    void savePresetCallback (const juce::FileChooser& chooser);
 
     void timerCallback() override;
     void buttonClicked (juce::Button*) override;
