@@ -65,11 +65,11 @@ void BackgroundArt::paintMetal (juce::Image& image)
             const auto fx = (float) x / (float) (width - 1);
 
             // Lighter at the left, a soft sheen falling across from the top left, a vignette.
-            auto level = 0.64f - 0.2f * fx - 0.035f * fy;
+            auto level = 0.67f - 0.13f * fx - 0.03f * fy;
             level += 0.045f * std::exp (-std::pow ((fx + 0.55f * fy - 0.18f) / 0.22f, 2.0f));
-            const auto vx = (fx - 0.45f) * 1.25f;
+            const auto vx = (fx - 0.42f) * 1.2f;
             const auto vy = (fy - 0.45f) * 1.1f;
-            level *= 1.0f - 0.22f * (vx * vx + vy * vy);
+            level *= 1.0f - 0.16f * (vx * vx + vy * vy);
 
             level += rowLevel + rowStreak[(size_t) x] * 0.16f + (random.nextFloat() - 0.5f) * 0.012f;
             level = juce::jlimit (0.0f, 1.0f, level);
@@ -101,28 +101,29 @@ void BackgroundArt::paintLettering (juce::Graphics& g, const ArtworkTypefaces& t
     drawEngraved (g, name, titleFont, titleX, titleBaseline, juce::Justification::left, inkColour);
     drawEngraved (g, model, titleFont, titleX + nameWidth, titleBaseline, juce::Justification::left, accentColour);
 
-    auto versionFont = typefaces.inter (9.5f);
+    auto versionFont = typefaces.inter (10.0f);
     versionFont.setExtraKerningFactor (0.06f);
     drawEngraved (g, "v" KAVELLA_VERSION_TEXT, versionFont, titleEnd - 1.0f, titleBaseline + 11.5f, juce::Justification::right, softInkColour);
 
     // Preset menu label, right-aligned just left of the box, centred on it.
     const auto labelFont = typefaces.lexend (13.0f);
     const auto centredBaseline = [] (const juce::Rectangle<float>& box, const juce::Font& font) {
-        return box.getCentreY() + (font.getAscent() - font.getDescent()) * 0.5f - 0.5f;
+        return box.getCentreY() + capHeight (font) * 0.5f;
     };
-    drawEngraved (g, "Preset", labelFont, preset.getX() - 7.0f, centredBaseline (preset, typefaces.lexend (10.0f)), juce::Justification::right, softInkColour);
+    drawEngraved (g, "Preset", labelFont, preset.getX() - 7.0f, centredBaseline (preset, labelFont), juce::Justification::right, softInkColour);
 
     // The maker's logo, two lines centred in the logo button's box.
     auto makerFont = typefaces.lexend (21.0f);
-    auto labsFont = typefaces.inter (10.0f);
-    labsFont.setExtraKerningFactor (0.45f);
+    auto labsFont = typefaces.inter (11.0f);
+    constexpr float labsKerning = 0.26f;
+    labsFont.setExtraKerningFactor (labsKerning);
     const auto logoCentre = logo.getCentreX();
     drawEngraved (g, "Dorvane", makerFont, logoCentre, logo.getY() + 20.0f, juce::Justification::horizontallyCentred, inkColour);
     // Extra kerning also trails the last letter; shift back by half of it to stay centred.
-    drawEngraved (g, "Labs", labsFont, logoCentre + labsFont.getHeight() * 0.45f * 0.5f, logo.getY() + 33.0f, juce::Justification::horizontallyCentred, accentColour);
+    drawEngraved (g, "Labs", labsFont, logoCentre + labsFont.getHeight() * labsKerning * 0.5f, logo.getY() + 33.5f, juce::Justification::horizontallyCentred, accentColour);
 
     // Frequency labels over the display's grid lines.
-    const auto freqFont = typefaces.inter (9.5f);
+    const auto freqFont = typefaces.inter (10.5f);
     const struct
     {
         float hz;
@@ -135,7 +136,7 @@ void BackgroundArt::paintLettering (juce::Graphics& g, const ArtworkTypefaces& t
         const auto x = canvasXOfFrequency (label.hz);
         const auto halfWidth = freqFont.getStringWidthFloat (label.text) * 0.5f;
         const auto centre = juce::jmax (x, meter.getX() + halfWidth);
-        drawEngraved (g, label.text, freqFont, centre, meter.getY() - 4.0f, juce::Justification::horizontallyCentred, softInkColour);
+        drawEngraved (g, label.text, freqFont, centre, meter.getY() - 4.0f, juce::Justification::horizontallyCentred, inkColour);
     }
 
     // Bottom row: the detector-range caption before its switches, and the read-out labels.
@@ -143,6 +144,15 @@ void BackgroundArt::paintLettering (juce::Graphics& g, const ArtworkTypefaces& t
     drawEngraved (g, "Detector range", labelFont, sameAsBell.getX() - 6.0f, rowBaseline, juce::Justification::right, softInkColour);
     drawEngraved (g, "in", labelFont, in.getX() - 5.0f, centredBaseline (in, labelFont), juce::Justification::right, softInkColour);
     drawEngraved (g, "out", labelFont, out.getRight() + 5.0f, centredBaseline (out, labelFont), juce::Justification::left, softInkColour);
+}
+
+float BackgroundArt::capHeight (const juce::Font& font)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (font, "H", 0.0f, 0.0f);
+    juce::Path shape;
+    glyphs.createPath (shape);
+    return shape.getBounds().getHeight();
 }
 
 void BackgroundArt::drawEngraved (juce::Graphics& g, const juce::String& text, const juce::Font& font,

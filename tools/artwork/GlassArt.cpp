@@ -14,7 +14,7 @@ juce::Image GlassArt::render()
     float smoothed = 0.0f;
     for (auto& s : streak)
     {
-        smoothed += (random.nextFloat() - smoothed) * 0.35f;
+        smoothed += (random.nextFloat() - smoothed) * 0.12f;
         s = smoothed;
     }
 
@@ -33,7 +33,7 @@ juce::Image GlassArt::render()
             auto alpha = 0.55f * gauss (along, 0.22f, 0.16f)
                          + 0.45f * gauss (along, 0.40f, 0.035f)
                          + 0.18f * (1.0f - along);
-            alpha += 0.22f * (streak[(size_t) across] - 0.5f) * (0.4f + alpha);
+            alpha += 0.16f * (streak[(size_t) across] - 0.5f) * (0.3f + alpha);
             alpha = juce::jlimit (0.0f, 1.0f, alpha);
 
             image.setPixelAt (x, y, juce::Colour::fromFloatRGBA (0.92f, 0.96f, 1.0f, alpha));

@@ -11,15 +11,15 @@ juce::Image HeadphonesArt::renderMask()
     const auto endAngle = juce::degreesToRadians (98.0f);
     juce::Path band;
     band.addCentredArc (cx, cy, radius, radius, 0.0f, -endAngle, endAngle, true);
-    g.strokePath (band, juce::PathStrokeType (7.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.strokePath (band, juce::PathStrokeType (8.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 
     // Ear cups: an outer shell and a pad on its inner side.
     for (const auto side : { -1.0f, 1.0f })
     {
         const auto shellX = cx + side * radius;
         juce::Path cup;
-        cup.addRoundedRectangle (shellX - 7.5f, 50.0f, 15.0f, 34.0f, 6.5f);
-        cup.addRoundedRectangle (shellX - side * 11.0f - 4.5f, 55.0f, 9.0f, 24.0f, 4.0f);
+        cup.addRoundedRectangle (shellX - 8.0f, 49.0f, 16.0f, 36.0f, 7.0f);
+        cup.addRoundedRectangle (shellX - side * 11.5f - 5.0f, 54.0f, 10.0f, 26.0f, 4.5f);
         g.fillPath (cup);
     }
 

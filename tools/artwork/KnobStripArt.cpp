@@ -58,7 +58,6 @@ juce::Image KnobStripArt::renderBody (int frameSize)
     // Cap: spun metal, brighter where the light's reflection falls (a conical pattern).
     const auto rc = s * capRadius;
     juce::Image cap (juce::Image::ARGB, frameSize, frameSize, true, juce::SoftwareImageType());
-    juce::Random random (0x6b6e6f62 + frameSize);
     for (int y = 0; y < frameSize; ++y)
     {
         for (int x = 0; x < frameSize; ++x)
@@ -72,12 +71,13 @@ juce::Image KnobStripArt::renderBody (int frameSize)
 
             const auto theta = std::atan2 (dy, dx);
             const auto sheen = 0.5f + 0.5f * std::cos (2.0f * (theta + 0.785f));
-            const auto spun = 0.03f * std::sin (d * 2.3f) + 0.02f * (random.nextFloat() - 0.5f);
+            const auto spun = 0.018f * std::sin (d * 2.3f);
             const auto light = 0.42f + 0.3f * sheen * sheen - 0.1f * (dy / rc) + spun;
             const auto level = juce::jlimit (0.0f, 1.0f, light);
             cap.setPixelAt (x, y, juce::Colour::fromFloatRGBA (level * 0.98f, level, level * 1.03f, coverage));
         }
     }
+    g.setOpacity (1.0f); // images are drawn at the current colour's opacity
     g.drawImageAt (cap, 0, 0);
 
     // Bevel: light upper edge, dark lower edge.
@@ -108,6 +108,7 @@ void KnobStripArt::paintFrame (juce::Graphics& g, const juce::Image& body, int f
         g.strokePath (value, arcStroke);
     }
 
+    g.setOpacity (1.0f);
     g.drawImageAt (body, 0, 0);
 
     // Pointer: a dark groove with a light lip below it, from near the centre to the cap's edge.
