@@ -90,6 +90,36 @@ public:
 
 private:
     void drawSpectrum (juce::Graphics&, juce::Path* trails, SpectrumPoint* points, juce::Colour colour, float width, float height);
+    void drawClashMarks (juce::Graphics&, float W, float H);
+    void drawCurves (juce::Graphics&, float W, float H, int N);
+    void drawHandles (juce::Graphics&, float W, float H);
+    void drawGlassAndFrame (juce::Graphics&, float W, float H);
+    void paintGlassAndFrame (juce::Graphics&, float W, float H) const;
+    void strokeInPlace (juce::Graphics&, const juce::Path&, const juce::PathStrokeType&, juce::Colour);
+
+    void updatePointer (int x, int y, bool withHzAndDb);
+    int handleUnderPointer() const noexcept;
+    bool markerUnderPointer (float markerHz) const noexcept;
+    void send (int code);
+
+    juce::CriticalSection& lockOrNone (juce::CriticalSection* lock) noexcept { return lock != nullptr ? *lock : noLock; }
+
+    juce::Font font20;
+    juce::Font font92;
+    juce::Path strokeOutline;                // outline of the stroke being drawn, storage kept
+    juce::Image overlay;                     // glass and frame at device resolution
+    int overlayWidth = 0;
+    int overlayHeight = 0;
+    float overlayScale = 0.0f;
+    juce::CriticalSection noLock;            // stands in while the editor has handed no lock
+
+    const juce::String bypassedText { "BYPASSED" };
+    const juce::String externalCaptionText { "External sidechain" };
+    const juce::String internalCaptionText { "Internal sidechain" };
+    const juce::String hintText { "Double-click Dorvane Labs to enable external sidechain" };
+    const juce::String noBellText { "No bell selected" };
+    const juce::String clashText { "Possible clashing" };
+    juce::String bandCaptions[numBands];
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectralMeter)
 };
