@@ -192,6 +192,22 @@ TEST (PresetReading, EveryCutOfAValidFileLoadsNothingUntilTheRootIsClosed)
     }
 }
 
+TEST (PresetReading, AFileEditedOnWindowsWithAByteOrderMarkAndCrLfLineEndsStillLoads)
+{
+    KavellaEQAudioProcessor source, target;
+    setNonDefaults (source);
+
+    TemporaryFolder temp;
+    const auto file = temp.folder.getChildFile ("edited.preset");
+    {
+        juce::FileOutputStream out (file);
+        out.write ("\xef\xbb\xbf", 3);
+        out.writeText (presetText (source, 1).replace ("\n", "\r\n") + "\r\n\r\n", false, false, nullptr);
+    }
+    ASSERT_TRUE (load (target, file));
+    EXPECT_EQ (parameterValues (target), parameterValues (source));
+}
+
 TEST (PresetReading, RootTagIsComparedAsTheSavedStateComparesIt)
 {
     const struct
