@@ -9,11 +9,13 @@
 /** A temporary preset folder and the checks the preset tests share. */
 namespace presettest
 {
-/** A fresh folder under the system's temporary folder, removed with its content afterwards. */
+/** A fresh folder under the system's temporary folder, removed with its content afterwards.
+    Named by a UUID: ctest runs tests in parallel processes, and a name merely unused when looked
+    at could be taken by two of them at once. */
 struct TemporaryFolder
 {
     TemporaryFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("KavellaPresetTest", {}, false))
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("KavellaPresetTest-" + juce::Uuid().toString()))
     {
         folder.createDirectory();
     }
