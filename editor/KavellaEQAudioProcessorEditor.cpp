@@ -577,7 +577,9 @@ void KavellaEQAudioProcessorEditor::PresetComboChanged()
         const juce::String title ("Save as, or delete");
 #endif
         fileChooser = std::make_unique<juce::FileChooser> (title, presetFolder, juce::String ("*") + PresetFiles::fileExtension, true);
-        fileChooser->launchAsync (juce::FileBrowserComponent::saveMode,
+        // The framework's own browser, which Linux falls back on, lists no files without
+        // canSelectFiles; the system dialogs save a file either way.
+        fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
                                   [this] (const juce::FileChooser& chooser) { savePresetCallback (chooser); });
         return;
     }
