@@ -25,7 +25,16 @@ int main (int argc, char** argv)
     const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
                           .getChildFile ("KavellaTestHome-" + juce::Uuid().toString());
     home.createDirectory();
+    // A display, where there is one, stays reachable: X finds its credentials through HOME.
+    if (std::getenv ("XAUTHORITY") == nullptr)
+        setenv ("XAUTHORITY", juce::File ("~/.Xauthority").getFullPathName().toRawUTF8(), 1);
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+    // Without DISPLAY the framework tries ":0.0" and so reaches whatever X server runs there,
+    // such as another job's virtual display, which can vanish mid-test and take the run with it.
+    // The tests need no display: a name no server answers keeps them off every one.
+    if (const char* display = std::getenv ("DISPLAY"); display == nullptr || *display == '\0')
+        setenv ("DISPLAY", "none", 1);
 #endif
 
     ::testing::InitGoogleTest (&argc, argv);
