@@ -318,7 +318,7 @@ TEST_F (EditorPresets, ASavedPresetLoadsIntoAnotherProcessorWithIdenticalParamet
 }
 
 //==============================================================================
-TEST_F (EditorPresets, SavingAndLoadingWhileAudioRunsKeepsEveryParameterInRange)
+TEST_F (EditorPresets, SavingAndLoadingWhileAudioRunsAndTheHostSavesKeepsEveryParameterInRange)
 {
     makeProcessor();
     prepare();
@@ -327,6 +327,20 @@ TEST_F (EditorPresets, SavingAndLoadingWhileAudioRunsKeepsEveryParameterInRange)
         e.savePresetAs (presetFolder().getChildFile ("Take " + juce::String (take)));
     {
         editortest::AudioThread audio (*processor);
+
+        // Some hosts save their project's state on a thread of their own, preset name included.
+        std::atomic<bool> stopSaving { false };
+        std::atomic<int> hostSaves { 0 };
+        std::thread host ([&] {
+            while (! stopSaving)
+            {
+                juce::MemoryBlock state;
+                processor->getStateInformation (state);
+                ++hostSaves;
+                std::this_thread::yield();
+            }
+        });
+
         for (int round = 0; round < 12; ++round)
         {
             set (*processor, "gain1", round % 2 == 0 ? -6.0f : 3.0f);
@@ -337,8 +351,10 @@ TEST_F (EditorPresets, SavingAndLoadingWhileAudioRunsKeepsEveryParameterInRange)
             EditorTestAccess::tick (e);
             editortest::runMessageLoop (5);
         }
-        while (audio.blocks() < 20)
+        while (audio.blocks() < 20 || hostSaves < 5)
             std::this_thread::yield();
+        stopSaving = true;
+        host.join();
     }
     expectAllParametersFiniteAndInRange (*processor);
     EXPECT_EQ (processor->parameters.state.getType().toString(), "PARAMETERS");
