@@ -65,7 +65,10 @@ std::unique_ptr<juce::XmlElement> PresetFiles::parseWholeDocument (const juce::S
     const auto lastTag = trimmed.substring (trimmed.lastIndexOfChar ('<'));
     const bool endsWithEndTag = lastTag.startsWith ("</") && lastTag.endsWithChar ('>')
                                 && lastTag.substring (2, lastTag.length() - 1).trim() == tag;
-    const auto afterTagName = lastTag[1 + tag.length()];
+    // A cut can leave the last tag shorter than the root's name: the character after the name is
+    // read only where there is one.
+    const auto afterTagIndex = 1 + tag.length();
+    const auto afterTagName = afterTagIndex < lastTag.length() ? lastTag[afterTagIndex] : juce::juce_wchar (0);
     const bool isOneEmptyTag = xml->getFirstChildElement() == nullptr && lastTag.endsWith ("/>")
                                && lastTag.substring (1, 1 + tag.length()) == tag
                                && (afterTagName == '/' || juce::CharacterFunctions::isWhitespace (afterTagName));
