@@ -17,6 +17,18 @@ private:
 };
 } // namespace
 
+#if defined(__SANITIZE_THREAD__)
+// The two exclusive detector-range switches form a radio group: a parameter's listener switching
+// its button on switches the other button off, whose attachment takes the other parameter's
+// listener lock inside the first one's, and the other way round. Only the message thread nests
+// them (an attachment told on any other thread defers to the message thread), so the order the
+// thread sanitizer sees reversed can never deadlock.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "deadlock:juce::Button::turnOffOtherButtonsInGroup\n";
+}
+#endif
+
 int main (int argc, char** argv)
 {
 #if ! JUCE_WINDOWS
