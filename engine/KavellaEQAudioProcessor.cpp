@@ -138,11 +138,6 @@ void KavellaEQAudioProcessor::setCurrentProgram (int) {}
 const juce::String KavellaEQAudioProcessor::getProgramName (int) { return {}; }
 void KavellaEQAudioProcessor::changeProgramName (int, const juce::String&) {}
 
-juce::AudioProcessorEditor* KavellaEQAudioProcessor::createEditor()
-{
-    return new juce::GenericAudioProcessorEditor (*this);
-}
-
 bool KavellaEQAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto mono = juce::AudioChannelSet::mono();

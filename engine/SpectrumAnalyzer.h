@@ -37,6 +37,7 @@ public:
 
     /** Smoothing step of one display update: a one-pole with a 0.06 s time constant. */
     static float smoothingFactor (int refreshRate) noexcept;
+    juce::CriticalSection& getDisplayLock() noexcept { return displayLock; }   // also held by the display while it reads the points
 
     double sampleRate = 44100.0;
     std::atomic<int> firstUsedRecord { 0 };
