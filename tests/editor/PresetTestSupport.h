@@ -5,6 +5,7 @@
 #include <map>
 
 #include "engine/KavellaEQAudioProcessor.h"
+#include "support/ParameterChecks.h"
 
 /** A temporary preset folder and the checks the preset tests share. */
 namespace presettest
@@ -57,22 +58,7 @@ inline void set (KavellaEQAudioProcessor& p, const char* id, float plainValue)
     param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
 }
 
-inline void expectAllParametersFiniteAndInRange (KavellaEQAudioProcessor& p)
-{
-    for (auto* param : p.getParameters())
-    {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
-        ASSERT_NE (ranged, nullptr);
-        const auto normalised = ranged->getValue();
-        EXPECT_TRUE (std::isfinite (normalised)) << ranged->paramID;
-        EXPECT_GE (normalised, 0.0f) << ranged->paramID;
-        EXPECT_LE (normalised, 1.0f) << ranged->paramID;
-        const auto raw = p.parameters.getRawParameterValue (ranged->paramID)->load();
-        EXPECT_TRUE (std::isfinite (raw)) << ranged->paramID;
-        EXPECT_GE (raw, ranged->getNormalisableRange().start) << ranged->paramID;
-        EXPECT_LE (raw, ranged->getNormalisableRange().end) << ranged->paramID;
-    }
-}
+using harness::expectAllParametersFiniteAndInRange;
 
 /** Some settings away from the defaults, so a load that takes nothing shows. */
 inline void setNonDefaults (KavellaEQAudioProcessor& p)

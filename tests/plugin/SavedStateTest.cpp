@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/KavellaEQAudioProcessor.h"
+#include "support/ParameterChecks.h"
 
 namespace
 {
+using harness::expectAllParametersFiniteAndInRange;
+
 juce::MemoryBlock saveState (KavellaEQAudioProcessor& p)
 {
     juce::MemoryBlock block;
@@ -38,22 +41,6 @@ void setParameter (KavellaEQAudioProcessor& p, const char* id, float plainValue)
 {
     auto* param = p.parameters.getParameter (id);
     param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
-}
-
-void expectAllParametersFiniteAndInRange (KavellaEQAudioProcessor& p)
-{
-    for (auto* param : p.getParameters())
-    {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
-        const auto normalised = ranged->getValue();
-        EXPECT_TRUE (std::isfinite (normalised)) << ranged->paramID;
-        EXPECT_GE (normalised, 0.0f) << ranged->paramID;
-        EXPECT_LE (normalised, 1.0f) << ranged->paramID;
-        const auto raw = p.parameters.getRawParameterValue (ranged->paramID)->load();
-        EXPECT_TRUE (std::isfinite (raw)) << ranged->paramID;
-        EXPECT_GE (raw, ranged->getNormalisableRange().start) << ranged->paramID;
-        EXPECT_LE (raw, ranged->getNormalisableRange().end) << ranged->paramID;
-    }
 }
 
 struct RestoreSnapshot
