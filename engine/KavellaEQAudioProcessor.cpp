@@ -523,8 +523,8 @@ void KavellaEQAudioProcessor::setDetectorHighCut (float frequencyHz)
 {
     const double fs = sampleRate.load (relaxed);
     highFreqCurrent.store (frequencyHz, relaxed);
-    // A 42 Hz low-pass at 384 kHz passes 0 Hz through 1 + a1 + a2 = 5e-7: float coefficients would
-    // miss its pass-band level by a quarter.
+    // A 42 Hz low-pass at 192 kHz passes 0 Hz through 1 + a1 + a2 = 2e-6: float coefficients miss
+    // its pass-band level by 0.36 dB.
     detectorLowPass.setCoefficients (toBiquad (juce::dsp::IIR::ArrayCoefficients<double>::makeLowPass (fs, belowNyquist (frequencyHz, fs), 0.707)));
 }
 
