@@ -277,10 +277,10 @@ void KavellaEQAudioProcessor::prepareToPlay (double newSampleRate, int samplesPe
     detectorCapacity = juce::jmax (1, main, juce::jmin (extra, 2));
     const auto spec = juce::dsp::ProcessSpec { newSampleRate, (juce::uint32) juce::jmax (1, samplesPerBlock), (juce::uint32) juce::jmax (1, main) };
 
-    dryDelay.reset();
-    dryDelay.prepare (spec);
-    mainDelay.reset();
-    mainDelay.prepare (spec);
+    // The delay lines hold the longest look-ahead at this rate, however high it is.
+    const int longestDelay = lookaheadSamples (newSampleRate, parameters.getParameterRange ("lookahead").end);
+    dryDelay.prepare ((int) spec.numChannels, longestDelay);
+    mainDelay.prepare ((int) spec.numChannels, longestDelay);
 
     delaySmoothing = 1.0f - std::exp (-10.0f / (float) newSampleRate);
 
@@ -305,6 +305,8 @@ void KavellaEQAudioProcessor::prepareToPlay (double newSampleRate, int samplesPe
     dryBuffer.setSize (main, samplesPerBlock);
 
     loadAllParameters();
+    // The delay lines start empty, so the audio starts at the reported latency: no glide to it.
+    currentDelay = targetDelay;
 
     setLatencySamples (latencySamples.load (relaxed));
     lastLatencyReportMs = juce::Time::getMillisecondCounterHiRes();
@@ -389,14 +391,19 @@ void KavellaEQAudioProcessor::parameterChanged (const juce::String& parameterID,
 }
 
 //==============================================================================
-void KavellaEQAudioProcessor::applyLookahead (float lookaheadMilliseconds)
+int KavellaEQAudioProcessor::lookaheadSamples (double rate, float lookaheadMilliseconds)
 {
     // Single precision on purpose: 5 ms at 44.1 kHz is 220.50002 and rounds to 221.
-    const float samples = (float) sampleRate.load (relaxed) * (lookaheadMilliseconds * 0.001f);
-    const int latency = juce::jmax (juce::roundToInt (samples), 0);
+    const float samples = (float) rate * (lookaheadMilliseconds * 0.001f);
+    return juce::jmax (juce::roundToInt (samples), 0);
+}
+
+void KavellaEQAudioProcessor::applyLookahead (float lookaheadMilliseconds)
+{
+    // The dry path reads latencySamples at every block.
+    const int latency = lookaheadSamples (sampleRate.load (relaxed), lookaheadMilliseconds);
     latencySamples.store (latency, relaxed);
     targetDelay = (double) latency;
-    dryDelay.setDelay ((float) latency);
 }
 
 void KavellaEQAudioProcessor::loadAllParameters()
@@ -643,6 +650,7 @@ void KavellaEQAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     if (firstBlockDone == 0)
     {
         loadAllParameters();
+        currentDelay = targetDelay;
         firstBlockDone = 1;
     }
     if (resyncRequest.exchange (0, std::memory_order_acquire) != 0)
@@ -742,30 +750,11 @@ void KavellaEQAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
         }
     }
 
-    // Look-ahead: every channel follows the same gliding delay path from the same start. The start
-    // stays in double precision: rounded to float at every block, the glide would stall a fraction
-    // of a sample short of the latency (further for shorter blocks), so the audio would never line
-    // up with the delay reported to the host.
-    const auto startDelay = currentDelay;
-    for (int ch = 0; ch < main; ++ch)
-    {
-        currentDelay = startDelay;
-        auto* x = mainBuffer.getWritePointer (ch);
-        float delayInUse = mainDelay.getDelay();
-        for (int i = 0; i < n; ++i)
-        {
-            currentDelay += (targetDelay - currentDelay) * (double) delaySmoothing;
-            // Once the glide has settled the delay stops changing; skip re-deriving the same taps.
-            const auto delayNow = (float) currentDelay;
-            if (delayNow != delayInUse)
-            {
-                mainDelay.setDelay (delayNow);
-                delayInUse = delayNow;
-            }
-            mainDelay.pushSample (ch, x[i]);
-            x[i] = mainDelay.popSample (ch, -1.0f, true);
-        }
-    }
+    // Look-ahead: every channel follows the same gliding delay path from the same start. The delay
+    // stays in double precision from block to block: rounded to float at every block, the glide
+    // would stall a fraction of a sample short of the latency (further for shorter blocks), so the
+    // audio would never line up with the delay reported to the host.
+    currentDelay = mainDelay.processGliding (mainBuffer.getArrayOfWritePointers(), main, n, currentDelay, targetDelay, delaySmoothing);
 
     runBandCascade (detector, n, detectorCount, sharedRange);
 
@@ -814,18 +803,8 @@ void KavellaEQAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     if (! listening)
         makeupDb = nextMakeupDb (makeupDb, loudnessIn.load (relaxed), loudnessOut.load (relaxed), makeupOffsetDb, n, fs);
 
-    if (latencySamples.load (relaxed) > 0)
-    {
-        for (int ch = 0; ch < main; ++ch)
-        {
-            auto* d = dryBuffer.getWritePointer (ch);
-            for (int i = 0; i < n; ++i)
-            {
-                dryDelay.pushSample (ch, d[i]);
-                d[i] = dryDelay.popSample (ch);
-            }
-        }
-    }
+    if (const int latency = latencySamples.load (relaxed); latency > 0)
+        dryDelay.processWhole (dryBuffer.getArrayOfWritePointers(), main, n, latency);
 
     if (bypassed)
     {

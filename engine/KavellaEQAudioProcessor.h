@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "BellDynamics.h"
+#include "BlockDelayLine.h"
 #include "LaneBiquad.h"
 #include "LoudnessMeter.h"
 #include "PeakingBandFilter.h"
@@ -23,7 +24,6 @@ class KavellaEQAudioProcessor : public juce::AudioProcessor,
 public:
     static constexpr int numBands = 4;
     static constexpr int numResponsePoints = 250;
-    static constexpr int delayCapacitySamples = 4096;
 
     KavellaEQAudioProcessor();
     ~KavellaEQAudioProcessor() override;
@@ -134,8 +134,9 @@ public:
     juce::String presetName { "0. Initialize" };
     SpectrumAnalyzer mainAnalyzer;
     SpectrumAnalyzer sidechainAnalyzer;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> dryDelay { delayCapacitySamples };
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Thiran> mainDelay { delayCapacitySamples };
+    // Both sized by prepareToPlay for the longest look-ahead at the prepared rate.
+    BlockDelayLine dryDelay;
+    BlockDelayLine mainDelay;
     int firstBlockDone = 0;
     std::atomic<int> blockSize { 4096 };
     juce::AudioProcessorValueTreeState parameters;
@@ -158,6 +159,8 @@ private:
     float bandValue (int band, int kind) const { return parameterValue (pBandFirst + 5 * band + kind); }
     int bandSwitch (int band, int kind) const { return (int) parameterValue (pSwitchFirst + 4 * band + kind); }
     void applyLookahead (float lookaheadMilliseconds);
+    /** A look-ahead in whole samples at a rate, as the latency is reported. */
+    static int lookaheadSamples (double rate, float lookaheadMilliseconds);
     /** The shared detector range's edges: the value shown, and the filter designed for it. */
     void setDetectorLowCut (float frequencyHz);
     void setDetectorHighCut (float frequencyHz);

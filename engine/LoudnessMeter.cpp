@@ -1,5 +1,6 @@
 #include "LoudnessMeter.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -8,16 +9,33 @@ namespace
 constexpr double lowestSampleRateHz = 3000.0;
 constexpr double highestSampleRateHz = 1.0e7;
 
-// Longer host blocks are measured in pieces, so the work copy never needs to be larger than this.
-constexpr int largestWorkBlock = 1 << 16;
-
 // Mean-square floor per channel: two channels at the floor still read below -200 dB after the offset.
 constexpr float meanSquareFloor = 1.0e-21f;
 constexpr float offsetDb = -0.621f;
 constexpr float lowestReadingDb = -200.0f;
+
+/** A sum in eight independent partial sums, which the compiler runs as vector lanes: a single
+    running sum would wait on every addition before the next. */
+float sumOf (const float* values, int count) noexcept
+{
+    constexpr int width = 8;
+    float partial[width] {};
+    int j = 0;
+
+    for (; j + width <= count; j += width)
+        for (int k = 0; k < width; ++k)
+            partial[k] += values[j + k];
+
+    float s = 0.0f;
+    for (; j < count; ++j)
+        s += values[j];
+    for (float p : partial)
+        s += p;
+    return s;
+}
 } // namespace
 
-void LoudnessMeter::prepare (int channels, double sampleRateHz, int maxBlockSize)
+void LoudnessMeter::prepare (int channels, double sampleRateHz, int /*maxBlockSize*/)
 {
     isPrepared = 0;
 
@@ -41,17 +59,15 @@ void LoudnessMeter::prepare (int channels, double sampleRateHz, int maxBlockSize
     samplesInBlock.assign ((size_t) numChannels, 0);
     currentBlock.assign ((size_t) numChannels, 0);
 
-    const int workBlock = juce::jlimit (1, largestWorkBlock, maxBlockSize);
-    weightedBuffer.setSize (numChannels, workBlock, false, true, false);
+    weighting.assign ((size_t) numChannels, {});
 
-    // Coefficients first: the filters size their state from the coefficient order when prepared.
+    // The framework's designs, normalised by its own coefficient objects, so the weighting is the
+    // one its filters applied.
     using Design = juce::dsp::IIR::ArrayCoefficients<float>;
-    *highPass.state = Design::makeFirstOrderHighPass (sampleRate, 60.0f);
-    *highShelf.state = Design::makeHighShelf (sampleRate, 1500.0f, 0.707f, 1.585f); // 1.585 = +4 dB
-
-    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) workBlock, (juce::uint32) numChannels };
-    highPass.prepare (spec);
-    highShelf.prepare (spec);
+    const juce::dsp::IIR::Coefficients<float> highPassDesign (Design::makeFirstOrderHighPass (sampleRate, 60.0f));
+    const juce::dsp::IIR::Coefficients<float> shelfDesign (Design::makeHighShelf (sampleRate, 1500.0f, 0.707f, 1.585f)); // 1.585 = +4 dB
+    std::copy_n (highPassDesign.getRawCoefficients(), 3, highPass);
+    std::copy_n (shelfDesign.getRawCoefficients(), 5, shelf);
 
     isPrepared = 1;
 }
@@ -63,52 +79,99 @@ void LoudnessMeter::process (const juce::AudioBuffer<float>& block)
 
     jassert (block.getNumChannels() == numChannels);
     const int channels = juce::jmin (numChannels, block.getNumChannels());
-    const int workBlock = weightedBuffer.getNumSamples();
     const int numSamples = block.getNumSamples();
 
-    if (channels <= 0 || workBlock <= 0)
+    if (channels <= 0 || numSamples <= 0)
         return;
 
-    for (int start = 0; start < numSamples; start += workBlock)
-        processPiece (block, channels, start, juce::jmin (workBlock, numSamples - start));
+    // Channels go in pairs; they share their block position unless a block once left one out.
+    for (int c = 0; c < channels;)
+    {
+        if (c + 1 < channels && samplesInBlock[(size_t) c] == samplesInBlock[(size_t) c + 1]
+            && currentBlock[(size_t) c] == currentBlock[(size_t) c + 1])
+        {
+            measure<2> (block, c, numSamples);
+            c += 2;
+        }
+        else
+        {
+            measure<1> (block, c, numSamples);
+            c += 1;
+        }
+    }
 }
 
-void LoudnessMeter::processPiece (const juce::AudioBuffer<float>& block, int channels, int startSample, int numSamples)
+template<int lanes>
+void LoudnessMeter::measure (const juce::AudioBuffer<float>& block, int firstChannel, int numSamples) noexcept
 {
-    for (int c = 0; c < channels; ++c)
-        weightedBuffer.copyFrom (c, 0, block, c, startSample, numSamples);
+    const float hpB0 = highPass[0], hpB1 = highPass[1], hpA1 = highPass[2];
+    const float shB0 = shelf[0], shB1 = shelf[1], shB2 = shelf[2], shA1 = shelf[3], shA2 = shelf[4];
 
-    auto weighted = juce::dsp::AudioBlock<float> (weightedBuffer)
-                        .getSubsetChannelBlock (0, (size_t) channels)
-                        .getSubBlock (0, (size_t) numSamples);
-    const juce::dsp::ProcessContextReplacing<float> context (weighted);
-    highPass.process (context);
-    highShelf.process (context);
+    const float* x[lanes];
+    float* energy[lanes];
+    float hp[lanes], s1[lanes], s2[lanes], sum[lanes];
 
-    for (int c = 0; c < channels; ++c)
+    int filled = samplesInBlock[(size_t) firstChannel];
+    int current = currentBlock[(size_t) firstChannel];
+
+    for (int l = 0; l < lanes; ++l)
     {
-        const auto* y = weightedBuffer.getReadPointer (c);
-        auto* energy = blockEnergy.getWritePointer (c);
-        int filled = samplesInBlock[(size_t) c];
-        int current = currentBlock[(size_t) c];
-        float sum = energy[current];
+        const auto c = firstChannel + l;
+        const auto& state = weighting[(size_t) c];
+        x[l] = block.getReadPointer (c);
+        energy[l] = blockEnergy.getWritePointer (c);
+        hp[l] = state.highPass;
+        s1[l] = state.shelf1;
+        s2[l] = state.shelf2;
+        sum[l] = energy[l][current];
+    }
 
-        for (int i = 0; i < numSamples; ++i)
+    for (int start = 0; start < numSamples;)
+    {
+        const int end = start + juce::jmin (numSamples - start, blockLength - filled);
+
+        // The framework's filter arithmetic, operation for operation, so the readings do not move.
+        for (int i = start; i < end; ++i)
         {
-            sum += y[i] * y[i];
-
-            if (++filled >= blockLength)
+            for (int l = 0; l < lanes; ++l)
             {
-                energy[current] = sum;
-                current = current + 1 < blockCount ? current + 1 : 0;
-                sum = 0.0f;
-                filled = 0;
+                const float input = x[l][i];
+                const float h = input * hpB0 + hp[l];
+                hp[l] = (input * hpB1) - (h * hpA1);
+
+                const float y = (h * shB0) + s1[l];
+                s1[l] = (h * shB1) - (y * shA1) + s2[l];
+                s2[l] = (h * shB2) - (y * shA2);
+
+                sum[l] += y * y;
             }
         }
 
-        energy[current] = sum;
-        samplesInBlock[(size_t) c] = filled;
-        currentBlock[(size_t) c] = current;
+        filled += end - start;
+        start = end;
+
+        if (filled >= blockLength)
+        {
+            for (int l = 0; l < lanes; ++l)
+            {
+                energy[l][current] = sum[l];
+                sum[l] = 0.0f;
+            }
+            current = current + 1 < blockCount ? current + 1 : 0;
+            filled = 0;
+        }
+    }
+
+    // As the framework's filters do after every block: a state too small to matter becomes 0.
+    const auto snap = [] (float v) { return v < -1.0e-8f || v > 1.0e-8f ? v : 0.0f; };
+
+    for (int l = 0; l < lanes; ++l)
+    {
+        const auto c = (size_t) (firstChannel + l);
+        energy[l][current] = sum[l];
+        weighting[c] = { snap (hp[l]), snap (s1[l]), snap (s2[l]) };
+        samplesInBlock[c] = filled;
+        currentBlock[c] = current;
     }
 }
 
@@ -125,13 +188,7 @@ float LoudnessMeter::getLoudness() const
     {
         const auto* energy = blockEnergy.getReadPointer (c);
         const int current = currentBlock[(size_t) c];
-        float s = 0.0f;
-
-        for (int j = 0; j < blockCount; ++j)
-            if (j != current)
-                s += energy[j];
-
-        float m = s * scale;
+        float m = (sumOf (energy, current) + sumOf (energy + current + 1, blockCount - current - 1)) * scale;
         m = m > meanSquareFloor ? m : meanSquareFloor; // also catches NaN
 
         if (c == 4 || c == 5)

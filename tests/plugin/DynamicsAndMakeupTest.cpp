@@ -228,7 +228,9 @@ TEST (Makeup, SteadySignalThroughInactiveBandsKeepsMakeupAtZero)
     auto p = makeProcessor();
     p->prepareToPlay (rate, 512);
     setParameter (*p, "bell1on", 0.0f);
-    const auto tone = sine ((int) rate * 8, 300.0, rate, 0.3f);
+    // The output starts a latency after the input, and the make-up takes the few milliseconds of
+    // silence before it for a loss; 16 s let that settle well below the tolerance.
+    const auto tone = sine ((int) rate * 16, 300.0, rate, 0.3f);
     process (*p, { { tone, tone }, {} }, fixedBlocks (512));
     EXPECT_NEAR (p->makeupDb, 0.0f, 1e-3f);
     EXPECT_NEAR (p->loudnessIn.load(), p->loudnessOut.load(), 0.01f);

@@ -102,14 +102,12 @@ TEST (SignalChain, BandsGiveTheSameOutputForAnyBlockPartition)
             { "varying", [&random] { return random.nextInt ({ 1, 4097 }); } },
         };
 
-        // The glide restarts from a single-precision delay at each block, so the partitions agree
-        // once it has settled.
-        const auto settled = (size_t) (rate * settleSeconds);
+        // The look-ahead starts at its latency, so the partitions agree from the first sample.
         for (const auto& [name, blocks] : partitions)
         {
             const auto out = runWith (blocks, dynamic);
             for (size_t ch = 0; ch < 2; ++ch)
-                EXPECT_LT (maxDifference (out[ch], reference[ch], settled), 1e-5f) << "blocks " << name << ", channel " << ch;
+                EXPECT_LT (maxDifference (out[ch], reference[ch]), 1e-5f) << "blocks " << name << ", channel " << ch;
         }
     }
 }
