@@ -30,6 +30,15 @@ public:
     /** One detector sample in, gain change in dB (>= 0) out. */
     float processSample (float x);
 
+    /** numSamples detector samples in, the gain change in dB after each out: the same values as
+        processSample sample by sample, with the state held in registers across the block. */
+    void process (const float* x, float* gainChangeOut, int numSamples);
+
+    /** Runs two detectors side by side over their own inputs, so that their dependency chains
+        overlap; each gives exactly what process gives on its own. */
+    static void processPair (BellDynamics& first, BellDynamics& second, const float* const* x,
+                             float* const* gainChangeOut, int numSamples);
+
     //==============================================================================
     std::atomic<float> floorDb { -75.0f };        // adaptive floor (raw)
     float smoothedFloorDb = -75.0f;               // reference of the gain computation
@@ -53,4 +62,7 @@ public:
     float floorSmoothing = 0.1f;
     float maxGainChangeDb = 5.625f;               // (1 - 1/ratio) * rangeDb for the defaults
     float capRate = 2205.0f / 44100.0f;           // part of the excess above the cap removed per sample
+
+private:
+    struct Run;
 };
