@@ -202,26 +202,3 @@ void BellDynamics::process (const float* x, float* gainChangeOut, int numSamples
     }
     run.storeTo (*this);
 }
-
-void BellDynamics::processPair (BellDynamics& first, BellDynamics& second, const float* const* x,
-                                float* const* gainChangeOut, int numSamples)
-{
-    Run a (first), b (second);
-    const float* xa = x[0];
-    const float* xb = x[1];
-    float* outA = gainChangeOut[0];
-    float* outB = gainChangeOut[1];
-    for (int start = 0; start < numSamples; start += skipSpan)
-    {
-        const int n = std::min (skipSpan, numSamples - start);
-        const auto thresholdA = a.skipBelow (n);
-        const auto thresholdB = b.skipBelow (n);
-        for (int i = start; i < start + n; ++i)
-        {
-            outA[i] = a.step (Run::magnitudeOf (xa[i]), thresholdA);
-            outB[i] = b.step (Run::magnitudeOf (xb[i]), thresholdB);
-        }
-    }
-    a.storeTo (first);
-    b.storeTo (second);
-}

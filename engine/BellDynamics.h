@@ -31,13 +31,10 @@ public:
     float processSample (float x);
 
     /** numSamples detector samples in, the gain change in dB after each out: the same values as
-        processSample sample by sample, with the state held in registers across the block. */
+        processSample sample by sample, with the state held in registers across the block and the
+        logarithm taken only for samples that can reach the held peak. */
     void process (const float* x, float* gainChangeOut, int numSamples);
 
-    /** Runs two detectors side by side over their own inputs, so that their dependency chains
-        overlap; each gives exactly what process gives on its own. */
-    static void processPair (BellDynamics& first, BellDynamics& second, const float* const* x,
-                             float* const* gainChangeOut, int numSamples);
 
     //==============================================================================
     std::atomic<float> floorDb { -75.0f };        // adaptive floor (raw)

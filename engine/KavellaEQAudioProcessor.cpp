@@ -610,37 +610,22 @@ void KavellaEQAudioProcessor::runBandCascade (const juce::AudioBuffer<float>& de
             // their own inputs, so the order changes no sample.
             constexpr int chunk = 256;
             float blendChunk[PeakingBandFilter::numLanes][chunk];
-            float* const blendOut[PeakingBandFilter::numLanes] = { blendChunk[0], blendChunk[1] };
             for (int start = 0; start < numSamples; start += chunk)
             {
                 const int n = juce::jmin (chunk, numSamples - start);
                 float* lanesAt[PeakingBandFilter::numLanes] = {};
                 const float* blendAt[PeakingBandFilter::numLanes] = {};
-                const float* detectorAt[PeakingBandFilter::numLanes] = {};
                 for (int c = 0; c < PeakingBandFilter::numLanes; ++c)
                 {
                     if (lanes[c] == nullptr)
                         continue;
-                    lanesAt[c] = lanes[c] + start;
-                    blendAt[c] = blendChunk[c];
-                    detectorAt[c] = detectorLanes[c] + start;
-                }
-
-                if (numActive == 2)
-                    BellDynamics::processPair (bellDynamics[b], bellDynamics[b + 4], detectorAt, blendOut, n);
-                else
-                    for (int c = 0; c < PeakingBandFilter::numLanes; ++c)
-                        if (lanes[c] != nullptr)
-                            bellDynamics[b + 4 * c].process (detectorAt[c], blendChunk[c], n);
-
-                for (int c = 0; c < PeakingBandFilter::numLanes; ++c)
-                {
-                    if (lanes[c] == nullptr)
-                        continue;
+                    bellDynamics[b + 4 * c].process (detectorLanes[c] + start, blendChunk[c], n);
                     // Fully blended in from 1.5 dB of detected gain change on (1 / 1.5 = 0.6666667).
                     for (int i = 0; i < n; ++i)
                         blendChunk[c][i] = juce::jmin (blendChunk[c][i] * 0.6666667f, 1.0f);
                     lastBlend[c] = blendChunk[c][n - 1];
+                    lanesAt[c] = lanes[c] + start;
+                    blendAt[c] = blendChunk[c];
                 }
                 peakFilter[b].process (lanesAt, blendAt, n);
             }

@@ -592,9 +592,9 @@ TEST (BellDynamics, TimeChangesFromOtherThreadsKeepOutputValid)
     editorThread.join();
 }
 
-// The block runs keep the state in registers and take the logarithm only for samples that can reach
-// the held peak; they must give exactly the samples of processSample, in any block sizes.
-TEST (BellDynamics, BlockAndPairRunsGiveExactlyTheSamplesOfProcessSample)
+// The block run keeps the state in registers and takes the logarithm only for samples that can
+// reach the held peak; it must give exactly the samples of processSample, in any block sizes.
+TEST (BellDynamics, BlockRunsGiveExactlyTheSamplesOfProcessSample)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
@@ -642,34 +642,19 @@ TEST (BellDynamics, BlockAndPairRunsGiveExactlyTheSamplesOfProcessSample)
         for (int block : { 1, 31, 32, 33, 256, 4096 })
         {
             SCOPED_TRACE (block);
-            BellDynamics single, first, second;
-            for (auto* d : { &single, &first, &second })
-                setUp (*d);
-            std::vector<float> out (x.size()), outFirst (x.size()), outSecond (x.size());
-            // The second of the pair runs on the first's input delayed by one block, so the two
-            // lanes differ.
-            std::vector<float> delayed ((size_t) block, 0.0f);
-            delayed.insert (delayed.end(), x.begin(), x.end() - block);
+            BellDynamics single;
+            setUp (single);
+            std::vector<float> out (x.size());
             for (size_t pos = 0; pos < x.size(); pos += (size_t) block)
             {
                 const int n = (int) std::min ((size_t) block, x.size() - pos);
                 single.process (x.data() + pos, out.data() + pos, n);
-                const float* in[2] = { x.data() + pos, delayed.data() + pos };
-                float* const gains[2] = { outFirst.data() + pos, outSecond.data() + pos };
-                BellDynamics::processPair (first, second, in, gains, n);
             }
             EXPECT_EQ (out, expected);
-            EXPECT_EQ (outFirst, expected);
-            BellDynamics delayedReference;
-            setUp (delayedReference);
-            std::vector<float> expectedSecond (x.size());
-            for (size_t i = 0; i < x.size(); ++i)
-                expectedSecond[i] = delayedReference.processSample (delayed[i]);
-            EXPECT_EQ (outSecond, expectedSecond);
             EXPECT_EQ (single.peakDb, reference.peakDb);
             EXPECT_EQ (single.floorDb.load(), reference.floorDb.load());
             EXPECT_EQ (single.smoothedFloorDb, reference.smoothedFloorDb);
-            EXPECT_EQ (first.gainChangeDb, reference.gainChangeDb);
+            EXPECT_EQ (single.gainChangeDb, reference.gainChangeDb);
         }
     }
 }
