@@ -79,10 +79,12 @@ void runChain (benchmark::State& state, double rate, int blockSize, ChainSetting
 BENCHMARK_CAPTURE (runChain, static_48k_512, 48000.0, 512, ChainSettings {});
 BENCHMARK_CAPTURE (runChain, static_48k_64, 48000.0, 64, ChainSettings {});
 BENCHMARK_CAPTURE (runChain, static_96k_512, 96000.0, 512, ChainSettings {});
+BENCHMARK_CAPTURE (runChain, static_96k_64, 96000.0, 64, ChainSettings {});
 BENCHMARK_CAPTURE (runChain, dynamic_makeup_48k_512, 48000.0, 512, ChainSettings { true, true, 0 });
 BENCHMARK_CAPTURE (runChain, dynamic_makeup_sidechain_48k_512, 48000.0, 512, ChainSettings { true, true, 2 });
 BENCHMARK_CAPTURE (runChain, dynamic_makeup_48k_64, 48000.0, 64, ChainSettings { true, true, 0 });
 BENCHMARK_CAPTURE (runChain, dynamic_makeup_96k_512, 96000.0, 512, ChainSettings { true, true, 0 });
+BENCHMARK_CAPTURE (runChain, dynamic_makeup_96k_64, 96000.0, 64, ChainSettings { true, true, 0 });
 
 int main (int argc, char** argv)
 {

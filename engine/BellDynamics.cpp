@@ -82,58 +82,123 @@ void BellDynamics::setRange (float newRangeDb)
     maxGainChangeDb = std::max (0.0f, (1.0f - 1.0f / ratio) * newRangeDb);
 }
 
-float BellDynamics::processSample (float x)
+/** One detector's state and settings in locals for the length of a block. */
+struct BellDynamics::Run
 {
-    auto floor = floorDb.load (relaxed);
-    const auto attack = attackCoeff.load (relaxed);
-    const auto release = releaseCoeff.load (relaxed);
+    float floor, smoothedFloor, gainChange, target, peak;
+    const float attack, release, decay, range, fastFallAbove, fall, fastFall, floorMin, smoothing;
+    const float slope, halfKnee, twoKnee, maxGainChange, cap;
+
+    explicit Run (const BellDynamics& d)
+        : floor (d.floorDb.load (relaxed)), smoothedFloor (d.smoothedFloorDb), gainChange (d.gainChangeDb),
+          target (d.targetGainChangeDb), peak (d.peakDb),
+          attack (d.attackCoeff.load (relaxed)), release (d.releaseCoeff.load (relaxed)),
+          decay (d.peakDecayPerSample), range (d.rangeDb), fastFallAbove (d.fastFallAboveDb),
+          fall (d.floorFallPerSample), fastFall (5.0f * d.floorFallPerSample), floorMin (d.floorMinDb),
+          smoothing (d.floorSmoothing), slope (1.0f - 1.0f / d.ratio), halfKnee (d.halfKneeDb),
+          twoKnee (2.0f * d.kneeDb), maxGainChange (d.maxGainChangeDb), cap (d.capRate)
+    {
+    }
+
+    void storeTo (BellDynamics& d) const
+    {
+        d.floorDb.store (floor, relaxed);
+        d.smoothedFloorDb = smoothedFloor;
+        d.gainChangeDb = gainChange;
+        d.targetGainChangeDb = target;
+        d.peakDb = peak;
+    }
 
     // A NaN or infinite sample would pin peak and floors for good; it counts as silence instead.
-    // 1e-21 keeps the logarithm finite: silence reads -420 dB. 20 log10 (m) is taken as
-    // (20 / ln 10) ln (m): the natural logarithm is the faster one, and equal to the last bit or so.
-    const auto magnitude = std::isfinite (x) ? std::abs (x) : 0.0f;
-    const auto xDb = 8.6858896f * std::log (std::max (magnitude, 1.0e-21f));
+    // 1e-21 keeps the logarithm finite: silence reads -420 dB.
+    static float magnitudeOf (float x) { return std::max (std::isfinite (x) ? std::abs (x) : 0.0f, 1.0e-21f); }
 
-    if (xDb > peakDb)
-        peakDb = xDb;
-    else
-        peakDb -= peakDecayPerSample;
+    // 20 log10 (m) is taken as (20 / ln 10) ln (m): the natural logarithm is the faster one, and
+    // equal to the last bit or so.
+    static float toDb (float magnitude) { return 8.6858896f * std::log (magnitude); }
+    static const float silenceDb;
 
-    // The floor rises at once with the peak and otherwise sinks slowly, faster when it is high.
-    const auto candidate = peakDb - rangeDb;
-    if (candidate > floor)
+    /** Magnitudes below this cannot reach the held peak within the next numSamples samples, so
+        their logarithm is not needed: it is the peak less the most it can decay, less 0.02 dB, far
+        more than the rounding of the logarithm, the exponential and the decay steps together
+        (below 0.001 dB for 64 steps). 0.11512925 = ln 10 / 20. */
+    float skipBelow (int numSamples) const
     {
-        floor = candidate;
-    }
-    else
-    {
-        const auto fall = floor > fastFallAboveDb ? 5.0f * floorFallPerSample : floorFallPerSample;
-        floor = std::max (floor - fall, floorMinDb);
+        return std::exp ((peak - (float) numSamples * std::max (decay, 0.0f) - 0.02f) * 0.11512925f);
     }
 
-    smoothedFloorDb += (floor - smoothedFloorDb) * floorSmoothing;
-
-    const auto over = peakDb - smoothedFloorDb;
-    const auto slope = 1.0f - 1.0f / ratio;
-    float target;
-    if (over < -halfKneeDb)
-        target = 0.0f;
-    else if (over > halfKneeDb)
-        target = slope * over;
-    else
-        target = (over + halfKneeDb) * (over + halfKneeDb) * slope / (2.0f * kneeDb);
-    targetGainChangeDb = target;
-
-    gainChangeDb += (target - gainChangeDb) * (target > gainChangeDb ? attack : release);
-
-    if (gainChangeDb > maxGainChangeDb)
+    float step (float magnitude, float threshold)
     {
-        // Pushing the reference floor up shrinks the following targets, so the cap holds.
-        const auto excess = (gainChangeDb - maxGainChangeDb) * capRate;
-        smoothedFloorDb += slope > 0.1f ? excess / slope : 10.0f * excess;
-        gainChangeDb = std::max (gainChangeDb - excess, 0.0f);
-    }
+        // A magnitude below the threshold is below the peak: the peak only decays.
+        if (magnitude >= threshold)
+        {
+            const auto xDb = magnitude == 1.0e-21f ? silenceDb : toDb (magnitude);
+            if (xDb > peak)
+                peak = xDb;
+            else
+                peak -= decay;
+        }
+        else
+        {
+            peak -= decay;
+        }
 
-    floorDb.store (floor, relaxed);
-    return gainChangeDb;
+        // The floor rises at once with the peak and otherwise sinks slowly, faster when it is high.
+        const auto candidate = peak - range;
+        if (candidate > floor)
+            floor = candidate;
+        else
+            floor = std::max (floor - (floor > fastFallAbove ? fastFall : fall), floorMin);
+
+        smoothedFloor += (floor - smoothedFloor) * smoothing;
+
+        const auto over = peak - smoothedFloor;
+        if (over < -halfKnee)
+            target = 0.0f;
+        else if (over > halfKnee)
+            target = slope * over;
+        else
+            target = (over + halfKnee) * (over + halfKnee) * slope / twoKnee;
+
+        gainChange += (target - gainChange) * (target > gainChange ? attack : release);
+
+        if (gainChange > maxGainChange)
+        {
+            // Pushing the reference floor up shrinks the following targets, so the cap holds.
+            const auto excess = (gainChange - maxGainChange) * cap;
+            smoothedFloor += slope > 0.1f ? excess / slope : 10.0f * excess;
+            gainChange = std::max (gainChange - excess, 0.0f);
+        }
+        return gainChange;
+    }
+};
+
+namespace
+{
+// Samples between recomputations of the skip threshold.
+constexpr int skipSpan = 32;
+} // namespace
+
+// Silence, the most common magnitude of all, needs no logarithm either.
+const float BellDynamics::Run::silenceDb = BellDynamics::Run::toDb (1.0e-21f);
+
+float BellDynamics::processSample (float x)
+{
+    Run run (*this);
+    const auto g = run.step (Run::magnitudeOf (x), 0.0f);
+    run.storeTo (*this);
+    return g;
+}
+
+void BellDynamics::process (const float* x, float* gainChangeOut, int numSamples)
+{
+    Run run (*this);
+    for (int start = 0; start < numSamples; start += skipSpan)
+    {
+        const int n = std::min (skipSpan, numSamples - start);
+        const auto threshold = run.skipBelow (n);
+        for (int i = start; i < start + n; ++i)
+            gainChangeOut[i] = run.step (Run::magnitudeOf (x[i]), threshold);
+    }
+    run.storeTo (*this);
 }

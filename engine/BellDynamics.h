@@ -30,6 +30,12 @@ public:
     /** One detector sample in, gain change in dB (>= 0) out. */
     float processSample (float x);
 
+    /** numSamples detector samples in, the gain change in dB after each out: the same values as
+        processSample sample by sample, with the state held in registers across the block and the
+        logarithm taken only for samples that can reach the held peak. */
+    void process (const float* x, float* gainChangeOut, int numSamples);
+
+
     //==============================================================================
     std::atomic<float> floorDb { -75.0f };        // adaptive floor (raw)
     float smoothedFloorDb = -75.0f;               // reference of the gain computation
@@ -53,4 +59,7 @@ public:
     float floorSmoothing = 0.1f;
     float maxGainChangeDb = 5.625f;               // (1 - 1/ratio) * rangeDb for the defaults
     float capRate = 2205.0f / 44100.0f;           // part of the excess above the cap removed per sample
+
+private:
+    struct Run;
 };

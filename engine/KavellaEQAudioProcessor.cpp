@@ -15,6 +15,12 @@ juce::String bandParameterID (const char* prefix, int band, const char* suffix =
 {
     return juce::String (prefix) + juce::String (band + 1) + suffix;
 }
+
+BiquadCoefficients toBiquad (const std::array<double, 6>& c)
+{
+    const double a0 = c[3];
+    return { c[0] / a0, c[1] / a0, c[2] / a0, c[4] / a0, c[5] / a0 };
+}
 } // namespace
 
 KavellaEQAudioProcessor::KavellaEQAudioProcessor()
@@ -275,7 +281,6 @@ void KavellaEQAudioProcessor::prepareToPlay (double newSampleRate, int samplesPe
     // room for the channels its detector signal really holds.
     detectorCapacity = juce::jmax (1, main, juce::jmin (extra, 2));
     const auto spec = juce::dsp::ProcessSpec { newSampleRate, (juce::uint32) juce::jmax (1, samplesPerBlock), (juce::uint32) juce::jmax (1, main) };
-    const auto detectorSpec = juce::dsp::ProcessSpec { newSampleRate, spec.maximumBlockSize, (juce::uint32) detectorCapacity };
 
     // The delay lines hold the longest look-ahead at this rate, however high it is.
     const int longestDelay = lookaheadSamples (newSampleRate, parameters.getParameterRange ("lookahead").end);
@@ -290,13 +295,12 @@ void KavellaEQAudioProcessor::prepareToPlay (double newSampleRate, int samplesPe
 
     for (int b = 0; b < numBands; ++b)
     {
-        for (int c = 0; c < juce::jmin (main, 2); ++c)
-            peakFilter[b + 4 * c].reset();
+        peakFilter[b].prepare (newSampleRate);
         bandBuffer[b].setSize (detectorCapacity, samplesPerBlock);
-        detectorBandPass[b].prepare (detectorSpec);
+        detectorBandPass[b].reset();
     }
-    detectorHighPass.prepare (detectorSpec);
-    detectorLowPass.prepare (detectorSpec);
+    detectorHighPass.reset();
+    detectorLowPass.reset();
 
     inputMeter.prepare (main, newSampleRate, samplesPerBlock);
     outputMeter.prepare (main, newSampleRate, samplesPerBlock);
@@ -468,7 +472,6 @@ void KavellaEQAudioProcessor::applyPendingBandChanges()
     bandParamsPending.exchange (0, std::memory_order_acquire);
 
     const double fs = sampleRate.load (relaxed);
-    const int groups = juce::jmin (mainChannels.load (relaxed), 2);
 
     for (int b = 0; b < numBands; ++b)
     {
@@ -491,14 +494,16 @@ void KavellaEQAudioProcessor::applyPendingBandChanges()
         if (! changed)
             continue;
 
-        // 0.115129255 = ln 10 / 20, so this is 10^(dB / 20).
-        const float gainLinear = std::exp (bellGainDb[b].load (relaxed) * 0.115129255f);
-        for (int c = 0; c < groups; ++c)
-            peakFilter[b + 4 * c].coefficients = makeMatchedPeakFilter (fs, bellFreq[b].load (relaxed), bellQ[b].load (relaxed), gainLinear);
+        // Both lanes share the design; a jump fades over from the old filter (see PeakingBandFilter).
+        peakFilter[b].setBand (bellFreq[b].load (relaxed), bellQ[b].load (relaxed), bellGainDb[b].load (relaxed));
 
-        peakFilter[b].coefficients->getMagnitudeForFrequencyArray (responseFreqHz, bandMagnitude[b], (size_t) numResponsePoints, fs);
+        // The curve the editor draws is the response of the coefficients the audio runs.
+        const auto& design = peakFilter[b].getCoefficients();
         for (int i = 0; i < numResponsePoints; ++i)
+        {
+            bandMagnitude[b][i] = design.getMagnitudeForFrequency (responseFreqHz[i], fs);
             bandResponseDb[b][i].store (20.0f * std::log10 (juce::jmax ((float) bandMagnitude[b][i], 1.0e-6f)), relaxed);
+        }
 
         updateDetectorBandPass (b);
     }
@@ -507,7 +512,9 @@ void KavellaEQAudioProcessor::applyPendingBandChanges()
 void KavellaEQAudioProcessor::updateDetectorBandPass (int band)
 {
     const double fs = sampleRate.load (relaxed);
-    *detectorBandPass[band].state = *juce::dsp::IIR::Coefficients<float>::makeBandPass (fs, belowNyquist (bellFreq[band].load (relaxed), fs), bellQ[band].load (relaxed));
+    // Double precision, like the bands: a low band-pass at a high host rate has its poles as close
+    // to z = 1 as the band's, and its level is what the detector reads.
+    detectorBandPass[band].setCoefficients (toBiquad (juce::dsp::IIR::ArrayCoefficients<double>::makeBandPass (fs, belowNyquist (bellFreq[band].load (relaxed), fs), bellQ[band].load (relaxed))));
 }
 
 float KavellaEQAudioProcessor::belowNyquist (float frequencyHz, double rate)
@@ -521,14 +528,16 @@ void KavellaEQAudioProcessor::setDetectorLowCut (float frequencyHz)
 {
     const double fs = sampleRate.load (relaxed);
     lowFreqCurrent.store (frequencyHz, relaxed);
-    *detectorHighPass.state = *juce::dsp::IIR::Coefficients<float>::makeHighPass (fs, belowNyquist (frequencyHz, fs), 0.707f);
+    detectorHighPass.setCoefficients (toBiquad (juce::dsp::IIR::ArrayCoefficients<double>::makeHighPass (fs, belowNyquist (frequencyHz, fs), 0.707)));
 }
 
 void KavellaEQAudioProcessor::setDetectorHighCut (float frequencyHz)
 {
     const double fs = sampleRate.load (relaxed);
     highFreqCurrent.store (frequencyHz, relaxed);
-    *detectorLowPass.state = *juce::dsp::IIR::Coefficients<float>::makeLowPass (fs, belowNyquist (frequencyHz, fs), 0.707f);
+    // A 42 Hz low-pass at 192 kHz passes 0 Hz through 1 + a1 + a2 = 2e-6: float coefficients miss
+    // its pass-band level by 0.36 dB.
+    detectorLowPass.setCoefficients (toBiquad (juce::dsp::IIR::ArrayCoefficients<double>::makeLowPass (fs, belowNyquist (frequencyHz, fs), 0.707)));
 }
 
 void KavellaEQAudioProcessor::syncParametersFromState()
@@ -567,77 +576,70 @@ float KavellaEQAudioProcessor::nextMakeupDb (float makeupDbNow, float inputDb, f
     return makeupDbNow + step;
 }
 
-namespace
-{
-// One band on one channel group for the length of a block.
-struct BandLane
-{
-    float* x;
-    const float* detector;
-    juce::dsp::IIR::Filter<float>* filter;
-    BellDynamics* dynamics; // null while the band applies in full
-    std::atomic<float>* blendOut;
-    float blend;
-
-    void step (int i) noexcept
-    {
-        if (dynamics == nullptr)
-        {
-            x[i] = filter->processSample (x[i]);
-            return;
-        }
-        // Fully blended in from 1.5 dB of detected gain change on (1 / 1.5 = 0.6666667).
-        blend = juce::jmin (dynamics->processSample (detector[i]) * 0.6666667f, 1.0f);
-        const float y = filter->processSample (x[i]);
-        x[i] += (y - x[i]) * blend;
-    }
-};
-} // namespace
-
 void KavellaEQAudioProcessor::runBandCascade (const juce::AudioBuffer<float>& detector, int numSamples, int detectorGroups, bool sharedRange)
 {
     const int groups = juce::jmin (processedChannels, detectorGroups, 2);
 
     // Each band's output depends only on its own input and detector, so running the cascade band
-    // by band over the block gives the same samples as running it sample by sample. The mid and
-    // side lanes of a band run side by side, so their filters' dependency chains overlap.
-    // Switches and gains are taken once per block.
+    // by band over the block gives the same samples as running it sample by sample. A band's mid
+    // and side lanes run together. Switches and gains are taken once per block.
     for (int b = 0; b < numBands; ++b)
     {
-        BandLane lanes[2];
-        int numLanes = 0;
         const bool bandOn = bellOn[b].load (relaxed) != 0 && std::abs (bellGainDb[b].load (relaxed)) > 0.05f;
         const bool dynamic = bellDynamic[b].load (relaxed) != 0;
 
+        float* lanes[PeakingBandFilter::numLanes] = {};
+        const float* detectorLanes[PeakingBandFilter::numLanes] = {};
+        int numActive = 0;
         for (int c = 0; c < groups && bandOn; ++c)
         {
             if ((c == 0 ? bellMidOn : bellSideOn)[b].load (relaxed) == 0)
                 continue;
-            lanes[numLanes++] = { mainBuffer.getWritePointer (c),
-                                  sharedRange ? detector.getReadPointer (c) : bandBuffer[b].getReadPointer (c),
-                                  &peakFilter[b + 4 * c],
-                                  dynamic ? &bellDynamics[b + 4 * c] : nullptr,
-                                  &(c == 0 ? midBlend : sideBlend)[b],
-                                  1.0f };
+            lanes[c] = mainBuffer.getWritePointer (c);
+            detectorLanes[c] = sharedRange ? detector.getReadPointer (c) : bandBuffer[b].getReadPointer (c);
+            ++numActive;
         }
+        if (numActive == 0)
+            continue;
 
-        if (numLanes == 2)
+        float lastBlend[PeakingBandFilter::numLanes] = { 1.0f, 1.0f };
+
+        if (! dynamic)
         {
-            for (int i = 0; i < numSamples; ++i)
-            {
-                lanes[0].step (i);
-                lanes[1].step (i);
-            }
+            const float* const full[PeakingBandFilter::numLanes] = {};
+            peakFilter[b].process (lanes, full, numSamples);
         }
-        else if (numLanes == 1)
+        else
         {
-            for (int i = 0; i < numSamples; ++i)
-                lanes[0].step (i);
+            // The detectors run a chunk ahead of the filter into blend factors; both only read
+            // their own inputs, so the order changes no sample.
+            constexpr int chunk = 256;
+            float blendChunk[PeakingBandFilter::numLanes][chunk];
+            for (int start = 0; start < numSamples; start += chunk)
+            {
+                const int n = juce::jmin (chunk, numSamples - start);
+                float* lanesAt[PeakingBandFilter::numLanes] = {};
+                const float* blendAt[PeakingBandFilter::numLanes] = {};
+                for (int c = 0; c < PeakingBandFilter::numLanes; ++c)
+                {
+                    if (lanes[c] == nullptr)
+                        continue;
+                    bellDynamics[b + 4 * c].process (detectorLanes[c] + start, blendChunk[c], n);
+                    // Fully blended in from 1.5 dB of detected gain change on (1 / 1.5 = 0.6666667).
+                    for (int i = 0; i < n; ++i)
+                        blendChunk[c][i] = juce::jmin (blendChunk[c][i] * 0.6666667f, 1.0f);
+                    lastBlend[c] = blendChunk[c][n - 1];
+                    lanesAt[c] = lanes[c] + start;
+                    blendAt[c] = blendChunk[c];
+                }
+                peakFilter[b].process (lanesAt, blendAt, n);
+            }
         }
 
         if (numSamples > 0)
-            for (int l = 0; l < numLanes; ++l)
-                lanes[l].blendOut->store (lanes[l].blend, relaxed);
+            for (int c = 0; c < PeakingBandFilter::numLanes; ++c)
+                if (lanes[c] != nullptr)
+                    (c == 0 ? midBlend : sideBlend)[b].store (lastBlend[c], relaxed);
     }
 }
 
@@ -749,22 +751,25 @@ void KavellaEQAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     if (sidechainOn)
         sidechainAnalyzer.pushBlock (detector, n);
 
+    // The detector's channels run as the lanes of its filters.
+    float* detectorLanes[LaneBiquad::maxLanes] = {};
+    for (int ch = 0; ch < juce::jmin (detectorCount, (int) LaneBiquad::maxLanes); ++ch)
+        detectorLanes[ch] = detector.getWritePointer (ch);
+
     if (sharedRange)
     {
-        auto detectorBlock = juce::dsp::AudioBlock<float> (detector).getSubsetChannelBlock (0, (size_t) detectorCount);
-        juce::dsp::ProcessContextReplacing<float> context (detectorBlock);
-        detectorHighPass.process (context);
-        detectorLowPass.process (context);
+        detectorHighPass.process (detectorLanes, detectorLanes, n);
+        detectorLowPass.process (detectorLanes, detectorLanes, n);
     }
     else
     {
         for (int b = 0; b < numBands; ++b)
         {
             bandBuffer[b].setSize (detectorCount, n, false, false, true);
-            for (int ch = 0; ch < detectorCount; ++ch)
-                bandBuffer[b].copyFrom (ch, 0, detector, ch, 0, n);
-            auto bandBlock = juce::dsp::AudioBlock<float> (bandBuffer[b]);
-            detectorBandPass[b].process (juce::dsp::ProcessContextReplacing<float> (bandBlock));
+            float* bandOut[LaneBiquad::maxLanes] = {};
+            for (int ch = 0; ch < juce::jmin (detectorCount, (int) LaneBiquad::maxLanes); ++ch)
+                bandOut[ch] = bandBuffer[b].getWritePointer (ch);
+            detectorBandPass[b].process (detectorLanes, bandOut, n);
         }
     }
 

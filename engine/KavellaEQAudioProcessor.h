@@ -7,8 +7,9 @@
 
 #include "BellDynamics.h"
 #include "BlockDelayLine.h"
-#include "MatchedPeakFilter.h"
+#include "LaneBiquad.h"
 #include "LoudnessMeter.h"
+#include "PeakingBandFilter.h"
 #include "SpectrumAnalyzer.h"
 
 /** The plug-in's processor: four dynamic peaking bands in mid/side with look-ahead, side-chain,
@@ -23,8 +24,6 @@ class KavellaEQAudioProcessor : public juce::AudioProcessor,
 public:
     static constexpr int numBands = 4;
     static constexpr int numResponsePoints = 250;
-
-    using FilterDuplicator = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
 
     KavellaEQAudioProcessor();
     ~KavellaEQAudioProcessor() override;
@@ -68,7 +67,7 @@ public:
 
     //==============================================================================
     // Members in construction order. b = band 0..3, c = channel group (0 mid, 1 side); per band
-    // and group objects are indexed b + 4c.
+    // and group objects are indexed b + 4c, except the filters, which run both groups as lanes.
     std::atomic<double> sampleRate { 44100.0 };
     std::atomic<int> mainChannels { 2 };
     std::atomic<int> detectorChannels { 0 };
@@ -82,10 +81,10 @@ public:
     std::atomic<float> pendingFreq[numBands] { { 100.0f }, { 0.0f }, { 0.0f }, { 0.0f } };
     std::atomic<int> qPending[numBands] {};
     std::atomic<float> pendingQ[numBands] { { 1.0f }, { 0.0f }, { 0.0f }, { 0.0f } };
-    juce::dsp::IIR::Filter<float> peakFilter[2 * numBands];
-    FilterDuplicator detectorHighPass;
-    FilterDuplicator detectorLowPass;
-    FilterDuplicator detectorBandPass[numBands];
+    PeakingBandFilter peakFilter[numBands];      // lane c = channel group
+    LaneBiquad detectorHighPass;                 // lane = detector channel
+    LaneBiquad detectorLowPass;
+    LaneBiquad detectorBandPass[numBands];
     double responseFreqHz[numResponsePoints] {};
     float responseX[numResponsePoints] {};
     double bandMagnitude[numBands][numResponsePoints] { { 1.0 } };

@@ -40,14 +40,13 @@ void SpectrumChannel::prepare (double sampleRateHz, int maxBlockSize, float newC
     // A stage that keeps every sample never filters; its nominal cut-off may sit at or above
     // Nyquist, so the design is kept below it to stay stable.
     const float designHz = juce::jmin (cutoffHz, (float) sampleRate * 0.45f);
-    const juce::dsp::ProcessSpec processSpec { sampleRate, (juce::uint32) juce::jmax (1, maxBlockSize), 1 };
+    juce::ignoreUnused (maxBlockSize);
 
     for (int k = 0; k < 4; ++k)
     {
-        // Coefficients before prepare: the filter sizes its state by the order it sees when it is
-        // reset, so the audio thread never has to reallocate it on the first block.
-        *lowPass[k].state = *juce::dsp::IIR::Coefficients<float>::makeLowPass (sampleRate, designHz, lowPassQ[k]);
-        lowPass[k].prepare (processSpec);
+        const auto design = juce::dsp::IIR::Coefficients<float>::makeLowPass (sampleRate, designHz, lowPassQ[k]);
+        const float* c = design->getRawCoefficients();
+        lowPass[k] = { c[0], c[1], c[2], c[3], c[4] };
     }
 
     fft = std::make_unique<juce::dsp::FFT> (fftOrder);
@@ -121,12 +120,26 @@ void SpectrumChannel::push (juce::AudioBuffer<float>& work, int numSamples) noex
         return;
     }
 
-    float* channels[] = { data };
-    juce::dsp::AudioBlock<float> block (channels, 1, (size_t) n);
-    const juce::dsp::ProcessContextReplacing<float> context (block);
-
-    for (auto& stage : lowPass)
-        stage.process (context);
+    LowPassStage stages[4] = { lowPass[0], lowPass[1], lowPass[2], lowPass[3] };
+    for (int i = 0; i < n; ++i)
+    {
+        float x = data[i];
+        for (auto& f : stages)
+        {
+            const float y = (x * f.b0) + f.s1;
+            f.s1 = (x * f.b1) - (y * f.a1) + f.s2;
+            f.s2 = (x * f.b2) - (y * f.a2);
+            x = y;
+        }
+        data[i] = x;
+    }
+    // As the framework's filter does at the end of every block.
+    for (int k = 0; k < 4; ++k)
+    {
+        juce::dsp::util::snapToZero (stages[k].s1);
+        juce::dsp::util::snapToZero (stages[k].s2);
+        lowPass[k] = stages[k];
+    }
 
     for (int i = 0; i < n; ++i)
     {

@@ -23,8 +23,14 @@ public:
     static constexpr int numBins = fftSize / 2 + 1;
     static constexpr int ringSize = 2048;
 
-    using LowPassStage = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>,
-                                                        juce::dsp::IIR::Coefficients<float>>;
+    /** One stage of the anti-alias cascade: the framework's design and its transposed direct form
+        II, step for step. The four stages run sample by sample together, so their recursions
+        overlap, where the framework's filters would run stage after stage over the block. */
+    struct LowPassStage
+    {
+        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+        float s1 = 0.0f, s2 = 0.0f;
+    };
 
     SpectrumChannel();
 

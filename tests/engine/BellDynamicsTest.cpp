@@ -2,6 +2,8 @@
 
 #include "engine/BellDynamics.h"
 
+#include <juce_core/juce_core.h>
+
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -588,4 +590,71 @@ TEST (BellDynamics, TimeChangesFromOtherThreadsKeepOutputValid)
     running = false;
     parameterThread.join();
     editorThread.join();
+}
+
+// The block run keeps the state in registers and takes the logarithm only for samples that can
+// reach the held peak; it must give exactly the samples of processSample, in any block sizes.
+TEST (BellDynamics, BlockRunsGiveExactlyTheSamplesOfProcessSample)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+
+    struct Case
+    {
+        const char* what;
+        float attackMs, releaseMs, peakDecayDbPerSecond, ratio, fs;
+    };
+    const Case cases[] = {
+        { "defaults", 55.0f, 62.0f, 650.0f, 4.0f, 48000.0f },
+        { "instant times, 192 kHz", 0.0f, 0.0f, 650.0f, 4.0f, 192000.0f },
+        { "no peak decay", 10.0f, 100.0f, 0.0f, 2.0f, 44100.0f },
+        { "fast decay, ratio 1", 1.0f, 5.0f, 20000.0f, 1.0f, 22050.0f },
+    };
+
+    // Noise under a swing, silence long enough for the held peak to reach the silence floor, a
+    // loud step, bad samples and denormal-sized ones.
+    std::vector<float> x;
+    juce::Random random (17);
+    for (int i = 0; i < 30000; ++i)
+        x.push_back ((0.5f + 0.49f * (float) std::sin (i * 0.0007)) * (random.nextFloat() - 0.5f));
+    x.insert (x.end(), 60000, 0.0f);
+    for (int i = 0; i < 5000; ++i)
+        x.push_back (i % 97 == 0 ? nan : (i % 101 == 0 ? -inf : (i % 89 == 0 ? 1.0e-30f : 0.9f * (random.nextFloat() - 0.5f))));
+    for (int i = 0; i < 5000; ++i)
+        x.push_back (1.0e-3f * (float) std::sin (i * 0.3));
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto setUp = [&c] (BellDynamics& d)
+        {
+            configureAndPrepare (d, c.attackMs, c.releaseMs, c.fs);
+            d.setPeakDecay (c.peakDecayDbPerSecond);
+            d.setRatio (c.ratio);
+        };
+
+        BellDynamics reference;
+        setUp (reference);
+        std::vector<float> expected (x.size());
+        for (size_t i = 0; i < x.size(); ++i)
+            expected[i] = reference.processSample (x[i]);
+
+        for (int block : { 1, 31, 32, 33, 256, 4096 })
+        {
+            SCOPED_TRACE (block);
+            BellDynamics single;
+            setUp (single);
+            std::vector<float> out (x.size());
+            for (size_t pos = 0; pos < x.size(); pos += (size_t) block)
+            {
+                const int n = (int) std::min ((size_t) block, x.size() - pos);
+                single.process (x.data() + pos, out.data() + pos, n);
+            }
+            EXPECT_EQ (out, expected);
+            EXPECT_EQ (single.peakDb, reference.peakDb);
+            EXPECT_EQ (single.floorDb.load(), reference.floorDb.load());
+            EXPECT_EQ (single.smoothedFloorDb, reference.smoothedFloorDb);
+            EXPECT_EQ (single.gainChangeDb, reference.gainChangeDb);
+        }
+    }
 }

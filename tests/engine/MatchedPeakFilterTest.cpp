@@ -442,3 +442,65 @@ TEST (MatchedPeakFilter, FilteredImpulseSpectrumMatchesCoefficientResponse)
         }
     }
 }
+
+// The double-precision design the audio path runs: at every host rate up to 384 kHz and every
+// reachable setting it is stable and no fallback to the identity, and it meets the matched points
+// far tighter than single-precision coefficients can (the single-precision design turned unstable
+// for bands at or below ~28 Hz at 352.8 and 384 kHz).
+TEST (MatchedPeakFilter, DoublePrecisionDesignGivesAStableMatchedBandForEveryReachableSettingUpTo384kHz)
+{
+    double worst = 0.0;
+    for (double fs : { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0, 352800.0, 384000.0 })
+        for (int fi = 0; fi <= 60; ++fi)
+            for (int qi = 0; qi <= 10; ++qi)
+                for (int tenthsDb = -60; tenthsDb <= 30; tenthsDb += 3)
+                {
+                    if (tenthsDb == 0)
+                        continue;
+
+                    const double f0 = 20.0 * std::pow (1100.0, fi / 60.0);
+                    if (f0 >= 0.9995 * 0.5 * fs)
+                        continue; // held below Nyquist, tested above
+                    const double q = 0.1 * std::pow (100.0, qi / 10.0);
+                    const double g = std::pow (10.0, tenthsDb / 200.0);
+                    const auto d = designMatchedPeakFilter (fs, f0, q, g);
+                    const Biquad c { d.b0, d.b1, d.b2, d.a1, d.a2 };
+
+                    if (c.b0 == 1.0 && c.b1 == 0.0 && c.a1 == 0.0 && c.a2 == 0.0)
+                    {
+                        ADD_FAILURE() << fs << " Hz, " << f0 << " Hz, Q " << q << ", " << tenthsDb * 0.1 << " dB: identity";
+                        return;
+                    }
+                    ASSERT_LT (maxPoleRadius (c), 1.0) << fs << " Hz, " << f0 << " Hz, Q " << q;
+
+                    for (const auto& point : { std::pair<double, double> { 0.0, 1.0 },
+                                               { 2.0 * pi * f0 / fs, g },
+                                               { lowerBandEdge (fs, f0, q, g), std::sqrt (g) },
+                                               { pi, prototypeNyquistGain (fs, f0, q, g) } })
+                        worst = std::max (worst, std::abs (magnitude (c, point.first) / point.second - 1.0));
+                }
+
+    // Measured worst 1.4e-8; 1e-6 is 1e-5 dB.
+    EXPECT_LT (worst, 1.0e-6);
+}
+
+TEST (MatchedPeakFilter, BothPrecisionsFollowOneDesign)
+{
+    for (double fs : { 44100.0, 48000.0 })
+        for (float f0 : { 200.0f, 1000.0f, 8000.0f })
+            for (float q : { 0.707f, 4.0f })
+            {
+                SCOPED_TRACE (testing::Message() << fs << " Hz, " << f0 << " Hz, Q " << q);
+                const float g = dbToGain (-4.0);
+                const auto single = widen (*makeMatchedPeakFilter (fs, f0, q, g));
+                const auto wide = designMatchedPeakFilter (fs, f0, q, g);
+                EXPECT_NEAR (single.b0, wide.b0, 2.0e-5);
+                EXPECT_NEAR (single.b1, wide.b1, 2.0e-5);
+                EXPECT_NEAR (single.b2, wide.b2, 2.0e-5);
+                EXPECT_NEAR (single.a1, wide.a1, 2.0e-5);
+                EXPECT_NEAR (single.a2, wide.a2, 2.0e-5);
+            }
+
+    EXPECT_TRUE (designMatchedPeakFilter (48000.0, 1000.0, 1.0, 1.0) == BiquadCoefficients {});
+    EXPECT_TRUE (designMatchedPeakFilter (48000.0, std::nan (""), 1.0, 0.5) == BiquadCoefficients {});
+}

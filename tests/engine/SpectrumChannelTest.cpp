@@ -82,3 +82,52 @@ TEST (SpectrumChannel, TransformBeforePrepareLeavesTheLevelsAlone)
         EXPECT_EQ (p.levelDb, -200.0f);
     }
 }
+
+// The four stages run sample by sample together; the samples they keep must be exactly those of
+// the framework's filters run stage after stage over each block, in any block sizes.
+TEST (SpectrumChannel, LowPassCascadeGivesExactlyTheFrameworkFiltersSamples)
+{
+    for (const double rate : { 44100.0, 96000.0, 384000.0 })
+    {
+        SCOPED_TRACE (rate);
+        const float cutoffHz = 805.0f;
+        const int decimation = 16;
+        SpectrumChannel stage;
+        stage.prepare (rate, 4096, cutoffHz, decimation);
+
+        const float qs[4] = { 1.35f, 0.9f, 0.7f, 0.5f };
+        juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>> reference[4];
+        for (int k = 0; k < 4; ++k)
+        {
+            *reference[k].state = *juce::dsp::IIR::Coefficients<float>::makeLowPass (rate, cutoffHz, qs[k]);
+            reference[k].prepare ({ rate, 4096, 1 });
+        }
+
+        juce::Random random (3);
+        std::vector<float> kept;
+        int counter = 0;
+        for (int block = 0; block < 60; ++block)
+        {
+            const int n = 1 + random.nextInt (700);
+            juce::AudioBuffer<float> work (1, n), expected (1, n);
+            for (int i = 0; i < n; ++i)
+                work.setSample (0, i, block > 40 && block < 45 ? 0.0f : random.nextFloat() - 0.5f);
+            expected.makeCopyOf (work);
+            stage.push (work, n);
+
+            juce::dsp::AudioBlock<float> audio (expected);
+            for (auto& f : reference)
+                f.process (juce::dsp::ProcessContextReplacing<float> (audio));
+            for (int i = 0; i < n; ++i)
+                if (++counter >= decimation)
+                {
+                    kept.push_back (expected.getSample (0, i));
+                    counter = 0;
+                }
+        }
+
+        ASSERT_LE (kept.size(), (size_t) SpectrumChannel::ringSize);
+        for (size_t k = 0; k < kept.size(); ++k)
+            ASSERT_EQ (stage.ring[k].load(), kept[k]) << "kept sample " << k;
+    }
+}

@@ -170,6 +170,7 @@ TEST (Preparation, AttackAndBandChangesReachOnlyTheChannelGroupsInUse)
         SCOPED_TRACE (mainChannels);
         auto p = harness::makeProcessor();
         ASSERT_TRUE (harness::setLayout (*p, mainChannels, 0));
+        harness::setParameter (*p, "gain2", 2.0f); // a 0 dB band is the identity whatever its Q
         p->prepareToPlay (48000.0, 128);
         juce::AudioBuffer<float> buffer (mainChannels, 128);
         buffer.clear();
@@ -182,10 +183,12 @@ TEST (Preparation, AttackAndBandChangesReachOnlyTheChannelGroupsInUse)
         EXPECT_FLOAT_EQ (p->bellDynamics[5].attackMs.load(), mainChannels == 2 ? 12.5f : sideBefore);
         EXPECT_FLOAT_EQ (p->bellDynamics[0].attackMs.load(), 65.0f);
 
-        juce::dsp::IIR::Coefficients<float>* before[8];
-        for (int i = 0; i < 8; ++i)
-            before[i] = p->peakFilter[i].coefficients.get();
-        auto* bandPassBefore = p->detectorBandPass[1].state.get();
+        BiquadCoefficients before[4], bandPassBefore[4];
+        for (int i = 0; i < 4; ++i)
+        {
+            before[i] = p->peakFilter[i].getCoefficients();
+            bandPassBefore[i] = p->detectorBandPass[i].getCoefficients();
+        }
         const auto curveBefore = p->bandResponseDb[0][100].load();
 
         harness::setParameter (*p, "q2", 3.0f);
@@ -195,12 +198,12 @@ TEST (Preparation, AttackAndBandChangesReachOnlyTheChannelGroupsInUse)
 
         EXPECT_FLOAT_EQ (p->bellQ[1].load(), 3.0f);
         EXPECT_FLOAT_EQ (p->bellFreq[1].load(), 400.0f);
-        for (int i = 0; i < 8; ++i)
+        // Mid and side lanes of a band share one design.
+        for (int i = 0; i < 4; ++i)
         {
-            const bool redesigned = i == 1 || (i == 5 && mainChannels == 2);
-            EXPECT_EQ (p->peakFilter[i].coefficients.get() != before[i], redesigned) << "filter " << i;
+            EXPECT_EQ (p->peakFilter[i].getCoefficients() != before[i], i == 1) << "band " << i;
+            EXPECT_EQ (p->detectorBandPass[i].getCoefficients() != bandPassBefore[i], i == 1) << "band-pass " << i;
         }
-        EXPECT_EQ (p->detectorBandPass[1].state.get(), bandPassBefore); // overwritten in place
         EXPECT_EQ (p->bandResponseDb[0][100].load(), curveBefore);
         EXPECT_EQ (p->bandParamsPending.load(), 0);
     }
@@ -240,7 +243,7 @@ TEST (Preparation, SyncFromStateCopiesOnlyTheValuesTheEditorShows)
 {
     auto p = harness::makeProcessor();
     p->prepareToPlay (48000.0, 64);
-    auto* coefficientsBefore = p->peakFilter[2].coefficients.get();
+    const auto coefficientsBefore = p->peakFilter[2].getCoefficients();
     harness::setParameter (*p, "freq3", 3150.0f);
     harness::setParameter (*p, "attack3", 7.0f);
     p->bellDynamics[2].attackMs = 99.0f;
@@ -250,5 +253,5 @@ TEST (Preparation, SyncFromStateCopiesOnlyTheValuesTheEditorShows)
     EXPECT_NEAR (p->bellFreq[2].load(), 3150.0f, 0.05f);
     EXPECT_FLOAT_EQ (p->bellDynamics[2].attackMs.load(), 7.0f);
     EXPECT_FLOAT_EQ (p->bellDynamics[6].attackMs.load(), 99.0f);
-    EXPECT_EQ (p->peakFilter[2].coefficients.get(), coefficientsBefore);
+    EXPECT_TRUE (p->peakFilter[2].getCoefficients() == coefficientsBefore);
 }

@@ -339,10 +339,10 @@ TEST (SignalChain, MeasuredBandResponseMatchesItsComputedCurve)
                 continue;
             const double binFreq = bin * rate / size;
             const float measuredDb = juce::Decibels::gainToDecibels (fftData[(size_t) bin]);
-            const float computedDb = juce::Decibels::gainToDecibels ((float) p->peakFilter[0].coefficients->getMagnitudeForFrequency (binFreq, rate));
+            const float computedDb = juce::Decibels::gainToDecibels ((float) p->peakFilter[0].getCoefficients().getMagnitudeForFrequency (binFreq, rate));
             EXPECT_NEAR (measuredDb, computedDb, 0.02f) << "at " << binFreq << " Hz";
             // The curve the editor draws is that same response on the grid.
-            EXPECT_NEAR (p->bandResponseDb[0][i].load(), juce::Decibels::gainToDecibels ((float) p->peakFilter[0].coefficients->getMagnitudeForFrequency (f, rate)), 1e-3f);
+            EXPECT_NEAR (p->bandResponseDb[0][i].load(), juce::Decibels::gainToDecibels ((float) p->peakFilter[0].getCoefficients().getMagnitudeForFrequency (f, rate)), 1e-3f);
         }
     }
 }
