@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# Runs the Standalone application on a virtual X display, waits for its window, screenshots it
+# twice a second apart, asks it to close as a window manager would, and checks that it quits by
+# itself in time with status 0.
+#   run-standalone.sh silent|signal <standalone binary> <close-window tool> <test-signal tool> <screenshot prefix>
+#
+# The application gets a home folder of its own, so it starts from no saved settings and leaves
+# the user's alone.
+#   silent: no sound device at all, as on a build machine. Nothing feeds the display, so the two
+#           screenshots must be identical; that makes the signal run's difference mean something.
+#   signal: the default ALSA device reads its capture samples from a pipe that the test-signal tool
+#           fills in real time, and discards what is played; the input is not muted. The display
+#           area must differ between the two screenshots.
+# Writes <prefix>-1.png and <prefix>-2.png.
+set -euo pipefail
+
+if [ "${1:-}" != "--inner" ]; then
+    # -noreset keeps the window-manager atoms that the close tool creates before the start.
+    exec xvfb-run -a -s "-screen 0 1280x800x24 -noreset" "$0" --inner "$@"
+fi
+shift
+mode="$1" app="$2" closer="$3" signal="$4" prefix="$5"
+startup_limit=30 quit_limit=15
+canvas_width=780 canvas_height=450
+# The display's bounds on the canvas, from the editor's layout: x, y, width, height.
+display_box=(13 62 754 354)
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"  # X11 libraries leak at exit under ASan
+mkdir -p "$(dirname "$prefix")"
+rm -f "$prefix"-*.png "$prefix"-diff.png
+log="$prefix.log"
+
+home=$(mktemp -d)
+app_pid="" signal_pid=""
+cleanup() {
+    [ -n "$app_pid" ] && kill -9 "$app_pid" 2> /dev/null || true
+    [ -n "$signal_pid" ] && kill "$signal_pid" 2> /dev/null || true
+    rm -rf "$home"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    cat "$log" >&2 || true
+    exit 1
+}
+
+export HOME="$home"
+if [ "$mode" = signal ]; then
+    mkdir -p "$home/.config"
+    mkfifo "$home/signal.pipe"
+    cat > "$home/.asoundrc" << EOF
+pcm.!default {
+    type asym
+    playback.pcm "discard"
+    capture.pcm "testSignal"
+}
+pcm.discard { type null }
+# The plug converts whatever the application asks for from what the pipe carries.
+pcm.testSignal {
+    type plug
+    slave { pcm "testSignalPipe"; format FLOAT_LE; rate 48000; channels 2 }
+}
+pcm.testSignalPipe {
+    type file
+    slave.pcm "null"
+    file "/dev/null"
+    infile "$home/signal.pipe"
+    format "raw"
+}
+EOF
+    cat > "$home/.config/Kavella EQ.settings" << EOF
+<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="shouldMuteInput" val="0"/>
+</PROPERTIES>
+EOF
+    "$signal" "$home/signal.pipe" &
+    signal_pid=$!
+fi
+
+"$closer" --prepare || fail "could not prepare the display"
+"$app" > "$log" 2>&1 &
+app_pid=$!
+
+# The application's top-level window, titled with the product name.
+window=""
+for ((i = 0; i < startup_limit * 10; ++i)); do
+    kill -0 "$app_pid" 2> /dev/null || fail "the application exited during start-up"
+    window=$(xwininfo -root -children 2> /dev/null | awk '/"Kavella EQ"/ { print $1; exit }')
+    [ -n "$window" ] && break
+    sleep 0.1
+done
+[ -n "$window" ] || fail "no window within ${startup_limit}s"
+
+read -r width height < <(xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')
+echo "window $window, ${width}x${height}"
+# The editor sits at its opening size at the bottom of the window, inside an even border.
+border=$(( (width - canvas_width) / 2 ))
+top=$(( height - border - canvas_height ))
+[ "$border" -ge 0 ] && [ "$top" -ge 0 ] || fail "the window is smaller than the editor's ${canvas_width}x${canvas_height}"
+
+sleep 2  # timer ticks, and for the signal a few analyser frames
+import -window "$window" "$prefix-1.png"
+sleep 1
+import -window "$window" "$prefix-2.png"
+
+spread=$(convert "$prefix-1.png" -colorspace Gray -format "%[fx:standard_deviation]" info:)
+echo "screenshot $prefix-1.png, grey spread $spread"
+awk -v s="$spread" 'BEGIN { exit !(s > 0.05) }' || fail "the screenshot is blank"
+
+crop="${display_box[2]}x${display_box[3]}+$((border + display_box[0]))+$((top + display_box[1]))"
+changed=$(compare -metric AE "$prefix-1.png[$crop]" "$prefix-2.png[$crop]" "$prefix-diff.png" 2>&1 > /dev/null || true)
+echo "display pixels changed between the screenshots: $changed of $((display_box[2] * display_box[3]))"
+case "$mode" in
+    silent) [ "$changed" = 0 ] || fail "the display changed with no audio" ;;
+    signal) awk -v n="$changed" -v a="$((display_box[2] * display_box[3]))" 'BEGIN { exit !(n + 0 > 0.01 * a) }' \
+                || fail "the display did not follow the test signal" ;;
+    *) fail "unknown mode $mode" ;;
+esac
+
+"$closer" "$window" || fail "could not send the close request"
+for ((i = 0; i < quit_limit * 10; ++i)); do
+    if ! kill -0 "$app_pid" 2> /dev/null; then
+        wait "$app_pid" && status=0 || status=$?
+        app_pid=""
+        [ "$status" -eq 0 ] || fail "exit status $status"
+        echo "quit cleanly after the close request"
+        exit 0
+    fi
+    sleep 0.1
+done
+fail "still running ${quit_limit}s after the close request"
