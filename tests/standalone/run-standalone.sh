@@ -6,24 +6,27 @@
 #
 # The application gets a home folder of its own, so it starts from no saved settings and leaves
 # the user's alone.
-#   silent: no sound device at all, as on a build machine. Nothing feeds the display, so the two
-#           screenshots must be identical; that makes the signal run's difference mean something.
+#   silent: no sound device at all, as on a build machine. Nothing feeds the display, so its
+#           spectrum area must be the same in both screenshots; that makes the signal run's
+#           difference mean something.
 #   signal: the default ALSA device reads its capture samples from a pipe that the test-signal tool
 #           fills in real time, and discards what is played; the input is not muted. The display
-#           area must differ between the two screenshots.
+#           spectrum area must differ between the two screenshots.
 # Writes <prefix>-1.png and <prefix>-2.png.
 set -euo pipefail
 
 if [ "${1:-}" != "--inner" ]; then
-    # -noreset keeps the window-manager atoms that the close tool creates before the start.
-    exec xvfb-run -a -s "-screen 0 1280x800x24 -noreset" "$0" --inner "$@"
+    exec "$(dirname "$0")/../support/with-virtual-display.sh" "$0" --inner "$@"
 fi
 shift
 mode="$1" app="$2" closer="$3" signal="$4" prefix="$5"
 startup_limit=30 quit_limit=15
 canvas_width=780 canvas_height=450
-# The display's bounds on the canvas, from the editor's layout: x, y, width, height.
-display_box=(13 62 754 354)
+# The part of the display below its 0 dB line and above its captions, on the canvas (x, y, width,
+# height): the spectra show there, while the band curves, flat at 0 dB with no audio, and their
+# trails stay above it. The number of trails follows the measured paint time, so with no audio
+# the upper part still changes on a loaded machine.
+spectrum_box=(13 186 754 173)
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"  # X11 libraries leak at exit under ASan
 mkdir -p "$(dirname "$prefix")"
@@ -108,12 +111,12 @@ spread=$(convert "$prefix-1.png" -colorspace Gray -format "%[fx:standard_deviati
 echo "screenshot $prefix-1.png, grey spread $spread"
 awk -v s="$spread" 'BEGIN { exit !(s > 0.05) }' || fail "the screenshot is blank"
 
-crop="${display_box[2]}x${display_box[3]}+$((border + display_box[0]))+$((top + display_box[1]))"
+crop="${spectrum_box[2]}x${spectrum_box[3]}+$((border + spectrum_box[0]))+$((top + spectrum_box[1]))"
 changed=$(compare -metric AE "$prefix-1.png[$crop]" "$prefix-2.png[$crop]" "$prefix-diff.png" 2>&1 > /dev/null || true)
-echo "display pixels changed between the screenshots: $changed of $((display_box[2] * display_box[3]))"
+echo "spectrum pixels changed between the screenshots: $changed of $((spectrum_box[2] * spectrum_box[3]))"
 case "$mode" in
     silent) [ "$changed" = 0 ] || fail "the display changed with no audio" ;;
-    signal) awk -v n="$changed" -v a="$((display_box[2] * display_box[3]))" 'BEGIN { exit !(n + 0 > 0.01 * a) }' \
+    signal) awk -v n="$changed" -v a="$((spectrum_box[2] * spectrum_box[3]))" 'BEGIN { exit !(n + 0 > 0.01 * a) }' \
                 || fail "the display did not follow the test signal" ;;
     *) fail "unknown mode $mode" ;;
 esac
