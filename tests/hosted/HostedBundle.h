@@ -15,9 +15,8 @@
 // Loads the built VST3 bundle in-process, the way a host does, and checks what a host sees:
 // the description, the parameters with their texts, the buses and layouts, saved state and
 // processing. Everything goes through juce::VST3PluginFormat, none through the plug-in's classes.
+// Every hosted test file shares the one fixture class, so nothing here is file-local.
 
-namespace
-{
 struct ContinuousParameter
 {
     const char* name;
@@ -29,7 +28,7 @@ struct ContinuousParameter
 };
 
 // The 23 continuous parameters in the order hosts list them.
-const ContinuousParameter continuousParameters[] = {
+inline const ContinuousParameter continuousParameters[] = {
     { "Low Freq", 21.0f, 10600.0f, 0.25f, 43.0f, "43Hz" },
     { "High Freq", 42.0f, 21200.0f, 0.4f, 270.0f, "270Hz" },
     { "Look-ahead", 0.0f, 10.0f, 0.6f, 8.0f, "8.0ms" },
@@ -62,7 +61,7 @@ struct SwitchParameter
 };
 
 // The 23 switches, listed after the continuous parameters.
-const SwitchParameter switchParameters[] = {
+inline const SwitchParameter switchParameters[] = {
     { "Bell 1 Mid", true },
     { "Bell 1 Side", true },
     { "Bell 1 Dynamic", true },
@@ -168,5 +167,3 @@ protected:
     juce::VST3PluginFormat format;
     juce::PluginDescription description;
 };
-
-} // namespace

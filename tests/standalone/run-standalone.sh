@@ -81,7 +81,6 @@ EOF
     signal_pid=$!
 fi
 
-"$closer" --prepare || fail "could not prepare the display"
 "$app" > "$log" 2>&1 &
 app_pid=$!
 
