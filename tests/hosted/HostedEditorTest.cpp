@@ -92,6 +92,9 @@ public:
 
     ~HostWindow() override
     {
+        // JUCE's XEmbedComponent answers a configure event of the plug-in's window with an
+        // asynchronous call on its own raw pointer: let such calls run before it is deleted.
+        settle (50);
         editor.reset();  // the view is detached and deleted before its window goes
         removeFromDesktop();
     }

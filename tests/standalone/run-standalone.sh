@@ -84,17 +84,19 @@ fi
 "$app" > "$log" 2>&1 &
 app_pid=$!
 
-# The application's top-level window, titled with the product name.
-window=""
+# The application's top-level window, titled with the product name, once it has grown from the
+# size it is mapped at to hold the editor.
+window="" width=0 height=0
 for ((i = 0; i < startup_limit * 10; ++i)); do
     kill -0 "$app_pid" 2> /dev/null || fail "the application exited during start-up"
     window=$(xwininfo -root -children 2> /dev/null | awk '/"Kavella EQ"/ { print $1; exit }')
-    [ -n "$window" ] && break
+    if [ -n "$window" ]; then
+        read -r width height < <(xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')
+        [ "$width" -ge "$canvas_width" ] && [ "$height" -ge "$canvas_height" ] && break
+    fi
     sleep 0.1
 done
 [ -n "$window" ] || fail "no window within ${startup_limit}s"
-
-read -r width height < <(xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')
 echo "window $window, ${width}x${height}"
 # The editor sits at its opening size at the bottom of the window, inside an even border.
 border=$(( (width - canvas_width) / 2 ))
