@@ -120,6 +120,35 @@ public:
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 };
 
+/** What the display shows of a window: the X server's copy of it, taken with ImageMagick's
+    import, so it holds whatever the plug-in drew into the host's window. Kept as a PNG. */
+juce::Image screenshot (juce::Component& window, const juce::String& name)
+{
+    const auto file = juce::File (KAVELLA_RENDERS_DIR).getChildFile (name);
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+
+    const auto id = juce::String::toHexString ((juce::pointer_sized_int) window.getPeer()->getNativeHandle());
+    juce::ChildProcess import;
+    if (! import.start (juce::StringArray { "import", "-window", "0x" + id, file.getFullPathName() }) || ! import.waitForProcessToFinish (20000))
+        return {};
+    return juce::ImageFileFormat::loadFrom (file);
+}
+
+/** Mean brightness 0..1 of a region of an image. */
+float meanBrightness (const juce::Image& image, juce::Rectangle<int> area)
+{
+    double sum = 0.0;
+    int count = 0;
+    for (int y = area.getY(); y < area.getBottom(); y += 2)
+        for (int x = area.getX(); x < area.getRight(); x += 2)
+        {
+            sum += image.getPixelAt (x, y).getBrightness();
+            ++count;
+        }
+    return count > 0 ? (float) (sum / count) : 0.0f;
+}
+
 void expectInsideTheLimitsAtTheCanvasRatio (juce::Point<int> size)
 {
     EXPECT_GE (size.x, minWidth);
@@ -304,4 +333,32 @@ TEST_F (HostedBundle, OpeningAndClosingTheEditorRepeatedlyWhileAudioRunsIsClean)
     EXPECT_EQ (parameter (*instance, "Sidechain Listen")->getCurrentValueAsText(), "Off");
     EXPECT_EQ (PluginState (*instance).editorSize(), juce::Point<int> (780, 450));
     instance->releaseResources();
+}
+
+TEST_F (HostedBundle, PluginDrawsItsEditorIntoTheHostsWindowAtEverySize)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    HostWindow window (*instance);
+    ASSERT_NE (window.editor, nullptr);
+
+    for (const auto width : { 780, 1170 })
+    {
+        SCOPED_TRACE (width);
+        const auto size = window.resizeTo (width, width * 450 / 780);
+        settle (300);  // the plug-in's own window paints on its next message loop turns
+        const auto shot = screenshot (window, "hosted-" + juce::String (width) + ".png");
+        ASSERT_TRUE (shot.isValid()) << "no screenshot";
+        ASSERT_EQ (shot.getWidth(), size.x);
+
+        // Canvas regions scaled to the window: the metal strip above the display, the display.
+        const float s = (float) size.x / 780.0f;
+        const auto onCanvas = [s] (int x, int y, int w, int h) { return juce::Rectangle<float> ((float) x, (float) y, (float) w, (float) h).transformedBy (juce::AffineTransform::scale (s)).toNearestInt(); };
+        const auto metal = meanBrightness (shot, onCanvas (20, 8, 300, 40));
+        const auto display = meanBrightness (shot, onCanvas (30, 130, 700, 180));
+        const auto metalRight = meanBrightness (shot, onCanvas (460, 8, 300, 40));
+        EXPECT_GT (metal, 0.45f) << "the background picture is not in the host's window";
+        EXPECT_LT (display, 0.25f) << "the display is not where the canvas puts it";
+        EXPECT_GT (metal, metalRight) << "the brushed metal is lighter at the left";
+    }
 }
