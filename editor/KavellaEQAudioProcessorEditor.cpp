@@ -474,7 +474,9 @@ bool KavellaEQAudioProcessorEditor::keyPressed (const juce::KeyPress& key, juce:
         return true;
     }
 
-    if (key.getKeyCode() == 66) // B
+    // The B key, with or without shift: JUCE on Linux reports the unshifted key by its character,
+    // 'b', where Windows gives the key's code 'B' (66) either way.
+    if (key.getKeyCode() == 'B' || key.getKeyCode() == 'b')
     {
         bypassButton.button.triggerClick();
         return true;

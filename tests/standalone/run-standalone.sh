@@ -8,11 +8,12 @@
 # the user's alone.
 #   silent: no sound device at all, as on a build machine. Nothing feeds the display, so its
 #           spectrum area must be the same in both screenshots; that makes the signal run's
-#           difference mean something.
+#           difference mean something. Then a click into the window and the B key must bypass,
+#           shown on a third screenshot.
 #   signal: the default ALSA device reads its capture samples from a pipe that the test-signal tool
 #           fills in real time, and discards what is played; the input is not muted. The display
 #           spectrum area must differ between the two screenshots.
-# Writes <prefix>-1.png and <prefix>-2.png.
+# Writes <prefix>-1.png and <prefix>-2.png, and in the silent run <prefix>-3.png.
 set -euo pipefail
 
 if [ "${1:-}" != "--inner" ]; then
@@ -121,6 +122,21 @@ case "$mode" in
                 || fail "the display did not follow the test signal" ;;
     *) fail "unknown mode $mode" ;;
 esac
+
+if [ "$mode" = silent ]; then
+    # A user clicks into the window, on the picture away from any control, and presses the plain
+    # B key: bypass, which the display shows over its whole area.
+    read -r left_x top_y < <(xwininfo -id "$window" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } END { print x, y }')
+    xdotool mousemove $((left_x + border + 100)) $((top_y + top + 20)) click 1
+    sleep 0.3
+    xdotool key b
+    sleep 1
+    import -window "$window" "$prefix-3.png"
+    changed=$(compare -metric AE "$prefix-2.png[$crop]" "$prefix-3.png[$crop]" "$prefix-diff-key.png" 2>&1 > /dev/null || true)
+    echo "spectrum pixels changed by the B key: $changed"
+    awk -v n="$changed" -v a="$((spectrum_box[2] * spectrum_box[3]))" 'BEGIN { exit !(n + 0 > 0.01 * a) }' \
+        || fail "the B key did not bypass"
+fi
 
 "$closer" "$window" || fail "could not send the close request"
 for ((i = 0; i < quit_limit * 10; ++i)); do
