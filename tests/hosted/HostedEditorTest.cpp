@@ -346,15 +346,23 @@ TEST_F (HostedBundle, PluginDrawsItsEditorIntoTheHostsWindowAtEverySize)
     {
         SCOPED_TRACE (width);
         const auto size = window.resizeTo (width, width * 450 / 780);
-        settle (300);  // the plug-in's own window paints on its next message loop turns
-        const auto shot = screenshot (window, "hosted-" + juce::String (width) + ".png");
-        ASSERT_TRUE (shot.isValid()) << "no screenshot";
-        ASSERT_EQ (shot.getWidth(), size.x);
 
         // Canvas regions scaled to the window: the metal strip above the display, the display.
         const float s = (float) size.x / 780.0f;
         const auto onCanvas = [s] (int x, int y, int w, int h) { return juce::Rectangle<float> ((float) x, (float) y, (float) w, (float) h).transformedBy (juce::AffineTransform::scale (s)).toNearestInt(); };
-        const auto metal = meanBrightness (shot, onCanvas (20, 8, 300, 40));
+
+        // The plug-in's own window paints on later turns of the message loop; a loaded machine
+        // may take a while.
+        juce::Image shot;
+        float metal = 0.0f;
+        for (int attempt = 0; attempt < 10 && metal <= 0.45f; ++attempt)
+        {
+            settle (300);
+            shot = screenshot (window, "hosted-" + juce::String (width) + ".png");
+            ASSERT_TRUE (shot.isValid()) << "no screenshot";
+            ASSERT_EQ (shot.getWidth(), size.x);
+            metal = meanBrightness (shot, onCanvas (20, 8, 300, 40));
+        }
         const auto display = meanBrightness (shot, onCanvas (30, 130, 700, 180));
         const auto metalRight = meanBrightness (shot, onCanvas (460, 8, 300, 40));
         EXPECT_GT (metal, 0.45f) << "the background picture is not in the host's window";
