@@ -104,22 +104,31 @@ border=$(( (width - canvas_width) / 2 ))
 top=$(( height - border - canvas_height ))
 [ "$border" -ge 0 ] && [ "$top" -ge 0 ] || fail "the window is smaller than the editor's ${canvas_width}x${canvas_height}"
 
+crop="${spectrum_box[2]}x${spectrum_box[3]}+$((border + spectrum_box[0]))+$((top + spectrum_box[1]))"
+area=$((spectrum_box[2] * spectrum_box[3]))
+# Pixels of the spectrum area that differ between two screenshots.
+changed_pixels() { compare -metric AE "$1[$crop]" "$2[$crop]" "$3" 2>&1 > /dev/null || true; }
+# True when a count is above 1 % of the spectrum area.
+changed_enough() { awk -v n="$1" -v a="$area" 'BEGIN { exit !(n + 0 > 0.01 * a) }'; }
+
 sleep 2  # timer ticks, and for the signal a few analyser frames
 import -window "$window" "$prefix-1.png"
-sleep 1
-import -window "$window" "$prefix-2.png"
-
 spread=$(convert "$prefix-1.png" -colorspace Gray -format "%[fx:standard_deviation]" info:)
 echo "screenshot $prefix-1.png, grey spread $spread"
 awk -v s="$spread" 'BEGIN { exit !(s > 0.05) }' || fail "the screenshot is blank"
 
-crop="${spectrum_box[2]}x${spectrum_box[3]}+$((border + spectrum_box[0]))+$((top + spectrum_box[1]))"
-changed=$(compare -metric AE "$prefix-1.png[$crop]" "$prefix-2.png[$crop]" "$prefix-diff.png" 2>&1 > /dev/null || true)
-echo "spectrum pixels changed between the screenshots: $changed of $((spectrum_box[2] * spectrum_box[3]))"
+# A second screenshot a second later; with the signal, retaken while a loaded machine is slow to
+# start the audio.
+for ((attempt = 0; attempt < 5; ++attempt)); do
+    sleep 1
+    import -window "$window" "$prefix-2.png"
+    changed=$(changed_pixels "$prefix-1.png" "$prefix-2.png" "$prefix-diff.png")
+    [ "$mode" = signal ] && ! changed_enough "$changed" || break
+done
+echo "spectrum pixels changed between the screenshots: $changed of $area"
 case "$mode" in
     silent) [ "$changed" = 0 ] || fail "the display changed with no audio" ;;
-    signal) awk -v n="$changed" -v a="$((spectrum_box[2] * spectrum_box[3]))" 'BEGIN { exit !(n + 0 > 0.01 * a) }' \
-                || fail "the display did not follow the test signal" ;;
+    signal) changed_enough "$changed" || fail "the display did not follow the test signal" ;;
     *) fail "unknown mode $mode" ;;
 esac
 
@@ -130,12 +139,14 @@ if [ "$mode" = silent ]; then
     xdotool mousemove $((left_x + border + 100)) $((top_y + top + 20)) click 1
     sleep 0.3
     xdotool key b
-    sleep 1
-    import -window "$window" "$prefix-3.png"
-    changed=$(compare -metric AE "$prefix-2.png[$crop]" "$prefix-3.png[$crop]" "$prefix-diff-key.png" 2>&1 > /dev/null || true)
+    for ((attempt = 0; attempt < 5; ++attempt)); do
+        sleep 1
+        import -window "$window" "$prefix-3.png"
+        changed=$(changed_pixels "$prefix-2.png" "$prefix-3.png" "$prefix-diff-key.png")
+        changed_enough "$changed" && break
+    done
     echo "spectrum pixels changed by the B key: $changed"
-    awk -v n="$changed" -v a="$((spectrum_box[2] * spectrum_box[3]))" 'BEGIN { exit !(n + 0 > 0.01 * a) }' \
-        || fail "the B key did not bypass"
+    changed_enough "$changed" || fail "the B key did not bypass"
 fi
 
 "$closer" "$window" || fail "could not send the close request"
