@@ -50,8 +50,11 @@ KavellaEQAudioProcessorEditor::KavellaEQAudioProcessorEditor (KavellaEQAudioProc
     layoutComponents();
 
     // A damaged or hostile state may hold any size: open within the limits at the canvas's ratio.
+    // A size a host left, off the ratio only by its rounding to whole pixels, is kept as it is, so
+    // the window does not creep by a pixel with every project load.
     juce::Rectangle<int> opening (0, 0, storedWidth, storedHeight);
-    getConstrainer()->checkBounds (opening, getLocalBounds(), {}, false, false, false, false);
+    if (! isAcceptableWindowSize (storedWidth, storedHeight))
+        getConstrainer()->checkBounds (opening, getLocalBounds(), {}, false, false, false, false);
     setSize (opening.getWidth(), opening.getHeight());
     scaler.setTransform (juce::AffineTransform::scale ((float) getWidth() * canvasScalePerPixel));
 
@@ -190,6 +193,14 @@ void KavellaEQAudioProcessorEditor::resized()
     audioProcessor.uiWidth.store (w, relaxed);
     audioProcessor.uiHeight.store (getHeight(), relaxed);
     scaler.setTransform (juce::AffineTransform::scale ((float) w * canvasScalePerPixel));
+}
+
+bool KavellaEQAudioProcessorEditor::isAcceptableWindowSize (int width, int height) noexcept
+{
+    // Within a pixel of the height the width gives at 780 : 450.
+    const auto offRatio = std::abs ((juce::int64) height * 780 - (juce::int64) width * 450);
+    return width >= minimumWidth && width <= maximumWidth && height >= minimumHeight && height <= maximumHeight
+           && offRatio <= 780;
 }
 
 //==============================================================================
@@ -466,7 +477,9 @@ bool KavellaEQAudioProcessorEditor::keyPressed (const juce::KeyPress& key, juce:
         return true;
     }
 
-    if (key.getKeyCode() == 66) // B
+    // The B key, with or without shift: JUCE on Linux reports the unshifted key by its character,
+    // 'b', where Windows gives the key's code 'B' (66) either way.
+    if (key.getKeyCode() == 'B' || key.getKeyCode() == 'b')
     {
         bypassButton.button.triggerClick();
         return true;

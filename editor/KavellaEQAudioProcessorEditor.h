@@ -50,6 +50,9 @@ public:
     /** 1 / 780 in single precision: canvas units per window pixel at scale 1. */
     static constexpr float canvasScalePerPixel = 0.0012820513f;
 
+    /** True for a size inside the limits and at the canvas's ratio to within a pixel. */
+    static bool isAcceptableWindowSize (int width, int height) noexcept;
+
     /** The refresh rate for a smoothed paint time in ms: slower painting, fewer frames. */
     static int refreshRateForPaintTime (double paintMs) noexcept;
     /** Frames of trail history at a refresh rate: about 0.44 s at every rate. */

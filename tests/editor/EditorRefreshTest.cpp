@@ -373,15 +373,23 @@ TEST_F (EditorRefresh, BKeyTogglesBypassAndTheOutputReadoutFollows)
     auto& e = openRunning();
     processor->loudnessOut = -23.4f;
 
-    EXPECT_TRUE (EditorTestAccess::key (e, juce::KeyPress (66)));
-    editortest::runMessageLoop();
-    EXPECT_EQ (parameter ("bypass"), 1.0f);
-    EXPECT_TRUE (editortest::showsText (e.outDisplay, "N/A"));
+    // Key code 66 as Windows and shift+B give it, 'b' as Linux gives the plain key.
+    const juce::KeyPress presses[] = { juce::KeyPress (66), juce::KeyPress ('b'), juce::KeyPress ('B', juce::ModifierKeys::shiftModifier, 'B') };
+    for (const auto& press : presses)
+    {
+        SCOPED_TRACE (press.getKeyCode());
+        EXPECT_TRUE (EditorTestAccess::key (e, press));
+        editortest::runMessageLoop();
+        EXPECT_EQ (parameter ("bypass"), 1.0f);
+        EXPECT_TRUE (editortest::showsText (e.outDisplay, "N/A"));
 
-    EXPECT_TRUE (EditorTestAccess::key (e, juce::KeyPress (66)));
-    editortest::runMessageLoop();
+        EXPECT_TRUE (EditorTestAccess::key (e, press));
+        editortest::runMessageLoop();
+        EXPECT_EQ (parameter ("bypass"), 0.0f);
+        EXPECT_TRUE (editortest::showsText (e.outDisplay, "-23.4"));
+    }
+    EXPECT_FALSE (EditorTestAccess::key (e, juce::KeyPress ('v')));
     EXPECT_EQ (parameter ("bypass"), 0.0f);
-    EXPECT_TRUE (editortest::showsText (e.outDisplay, "-23.4"));
 }
 
 TEST_F (EditorRefresh, BypassOffSwitchesListenOffButBypassOnLeavesIt)

@@ -228,6 +228,9 @@ TEST_F (EditorFixture, StoredSizeOpensClampedIntoTheLimitsAtTheCanvasRatio)
         { -500, -20, 546, 315 },
         { 100000, 100000, 1170, 675 },
         { 1000, 450, 1000, 577 },   // off the ratio: the height follows the width
+        { 1053, 608, 1053, 608 },   // a host's size, off the ratio only by rounding: kept
+        { 923, 533, 923, 533 },
+        { 1054, 606, 1054, 608 },   // two pixels off: brought back to the ratio
     };
 
     for (auto c : cases)

@@ -16,6 +16,7 @@
 // Loads the built VST3 bundle in-process, the way a host does, and checks what a host sees:
 // the description, the parameters with their texts, the buses and layouts, saved state and
 // processing. Everything goes through juce::VST3PluginFormat, none through the plug-in's classes.
+// Every hosted test file shares the one fixture class, so nothing here is file-local.
 
 struct ContinuousParameter
 {
