@@ -773,9 +773,8 @@ TEST (SpectrumAnalyzerThreads, PrepareAlongsidePushAndDisplayNeverCorruptsOrBloc
     std::atomic<bool> hostDone { false };
     std::atomic<bool> audioDone { false };
     std::atomic<bool> displayDone { false };
-    std::atomic<int> pushes { 0 };
     std::atomic<int> updates { 0 };
-    int blocksThatWrote = 0;
+    std::atomic<int> blocksThatWrote { 0 };
 
     std::thread audio ([&]
     {
@@ -788,8 +787,8 @@ TEST (SpectrumAnalyzerThreads, PrepareAlongsidePushAndDisplayNeverCorruptsOrBloc
         {
             const int before = analyser.highChannel.writeIndex.load();
             analyser.pushBlock (block, lengths[i % 4]);
-            blocksThatWrote += analyser.highChannel.writeIndex.load() != before ? 1 : 0;
-            pushes.fetch_add (1);
+            if (analyser.highChannel.writeIndex.load() != before)
+                blocksThatWrote.fetch_add (1);
         }
 
         audioDone = true;
@@ -816,10 +815,12 @@ TEST (SpectrumAnalyzerThreads, PrepareAlongsidePushAndDisplayNeverCorruptsOrBloc
         {
             analyser.prepare (rates[i % 5], sizes[i % 5]);
 
-            const int pushTarget = pushes.load() + 20;
+            // Counted in blocks that reached the ring, so a loaded machine that lets the audio
+            // thread run only while a prepare is under way cannot starve the check below.
+            const int writeTarget = blocksThatWrote.load() + 5;
             const int updateTarget = updates.load() + 1;
 
-            while ((pushes.load() < pushTarget && ! audioDone.load()) || (updates.load() < updateTarget && ! displayDone.load()))
+            while ((blocksThatWrote.load() < writeTarget && ! audioDone.load()) || (updates.load() < updateTarget && ! displayDone.load()))
                 std::this_thread::yield();
         }
 
@@ -830,7 +831,7 @@ TEST (SpectrumAnalyzerThreads, PrepareAlongsidePushAndDisplayNeverCorruptsOrBloc
     display.join();
     host.join();
 
-    EXPECT_GT (blocksThatWrote, 100);
+    EXPECT_GT (blocksThatWrote.load(), 100);
 
     // One more block, so that counters carried over from a higher decimation have wrapped.
     juce::AudioBuffer<float> last (1, 64);
