@@ -52,10 +52,7 @@ SpectralMeter::SpectralMeter()
       font20 (juce::Font (monoTypeface).withHeight (20.0f)),
       font92 (juce::Font (monoTypeface).withHeight (92.0f))
 {
-    int glassSize = 0;
-
-    if (auto* glassData = BinaryData::getNamedResource ("square_glass_png", glassSize))
-        glassImage = juce::ImageFileFormat::loadFrom (glassData, (size_t) glassSize);
+    glassImage = juce::ImageFileFormat::loadFrom (BinaryData::square_glass_png, (size_t) BinaryData::square_glass_pngSize);
 
     if (glassImage.isValid())
     {
@@ -90,7 +87,7 @@ juce::String SpectralMeter::formatFrequency (float hz)
         return juce::String (hz, 1) + "Hz";
 
     if (hz < 1000.0f)
-        return juce::String ((float) juce::roundToInt (hz), 0) + "Hz";
+        return juce::String (std::round (hz), 0) + "Hz";   // halves away from zero
 
     if (hz < 10000.0f)
         return juce::String (hz * 0.001f, 2) + "kHz";

@@ -1,0 +1,149 @@
+#include <benchmark/benchmark.h>
+
+#include "BinaryData.h"
+#include "tests/support/DisplayScene.h"
+
+namespace
+{
+// What one paint draws; the differences between these give the cost of each layer.
+enum Scene
+{
+    fullScene,          // both spectra with clash marks, mid and side curves, 20 trails, four bands
+    noTrails,           // the same with a history of 1
+    noSpectra,          // curves, handles, captions, glass and frame, no analyser points
+    upToShades,         // spectra, shades and clash marks; the paint stops before the curves
+    backgroundOnly      // background, grid, detector bars and shades (the state before the first tick)
+};
+
+// The display at the 780 x 450 window is 754 x 354; the 1170 x 675 window paints it scaled by 1.5.
+void BM_SpectralMeterPaint (benchmark::State& state)
+{
+    const auto scene = (Scene) state.range (0);
+    const float scale = (float) state.range (1) / 100.0f;
+
+    DisplayScene inputs;
+    inputs.feed (1.0f, 1000.0f, 1000.0f);
+
+    SpectralMeter meter;
+    meter.setSize (754, 354);
+
+    if (scene != backgroundOnly)
+        inputs.attach (meter, true);
+
+    if (scene == noSpectra)
+        meter.mainPoints = meter.sidechainPoints = nullptr;
+
+    if (scene == upToShades)
+        meter.responseX = nullptr;
+
+    meter.historyLength = scene == noTrails ? 1 : 20;
+    meter.selectedBell = 1;
+    meter.hovering = 1;
+
+    juce::Image image (juce::Image::RGB, juce::roundToInt (754.0f * scale), juce::roundToInt (354.0f * scale), true);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+
+    // Fill every trail slot first, as a running display has.
+    for (int i = 0; i < 25; ++i)
+        meter.paintEntireComponent (g, true);
+
+    for (auto _ : state)
+    {
+        meter.paintEntireComponent (g, true);
+        benchmark::ClobberMemory();
+    }
+}
+
+BENCHMARK (BM_SpectralMeterPaint)
+    ->ArgNames ({ "scene", "scale%" })
+    ->ArgsProduct ({ { fullScene, noTrails, noSpectra, upToShades, backgroundOnly }, { 100, 150 } })
+    ->Unit (benchmark::kMillisecond);
+
+//==============================================================================
+// The glass texture, stretched from its 341 x 341 pixels at every paint against a copy pre-scaled
+// to the display once and blitted.
+void BM_GlassStretchedEachPaint (benchmark::State& state)
+{
+    auto glass = juce::ImageFileFormat::loadFrom (BinaryData::square_glass_png, (size_t) BinaryData::square_glass_pngSize);
+    juce::Image image (juce::Image::RGB, 754, 354, true);
+    juce::Graphics g (image);
+
+    for (auto _ : state)
+    {
+        g.drawImage (glass, 0, 0, 754, 354, 0, 0, glass.getWidth(), glass.getHeight());
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_GlassPrescaledBlit (benchmark::State& state)
+{
+    auto glass = juce::ImageFileFormat::loadFrom (BinaryData::square_glass_png, (size_t) BinaryData::square_glass_pngSize);
+    juce::Image scaled (juce::Image::ARGB, 754, 354, true);
+    juce::Graphics (scaled).drawImage (glass, 0, 0, 754, 354, 0, 0, glass.getWidth(), glass.getHeight());
+    juce::Image image (juce::Image::RGB, 754, 354, true);
+    juce::Graphics g (image);
+
+    for (auto _ : state)
+    {
+        g.drawImageAt (scaled, 0, 0);
+        benchmark::ClobberMemory();
+    }
+}
+
+BENCHMARK (BM_GlassStretchedEachPaint)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_GlassPrescaledBlit)->Unit (benchmark::kMillisecond);
+
+//==============================================================================
+// One spectrum curve of 180 points at 754 x 354: as cubics or as lines, stroked with curved or
+// bevelled joints, or its outline made once and only filled.
+void BM_OneSpectrumCurve (benchmark::State& state)
+{
+    const int variant = (int) state.range (0);
+    DisplayScene inputs;
+    inputs.feed (1.0f);
+    const auto* points = inputs.mainAnalyzer.points;
+
+    juce::Path curve;
+    const auto map = [] (float x, float y) { return juce::Point<float> (x * 754.0f + 2.0f, (1.0f - y) * 354.0f + 2.0f); };
+    const auto norm = [] (float db) { return db * 0.007142857f + 0.5714286f; };
+    curve.startNewSubPath (map (points[1].xPos, norm (points[1].levelDb)));
+
+    for (int i = 2; i < numSpectrumPoints; ++i)
+    {
+        if (points[i].binCount <= 0)
+            continue;
+
+        const auto p = map (points[i].xPos, norm (points[i].levelDb));
+
+        if (variant == 1)
+            curve.lineTo (p);
+        else
+            curve.cubicTo (curve.getCurrentPosition() * 0.75f + p * 0.25f, curve.getCurrentPosition() * 0.25f + p * 0.75f, p);
+    }
+
+    const auto joint = variant == 2 ? juce::PathStrokeType::beveled : juce::PathStrokeType::curved;
+    const juce::PathStrokeType stroke (2.5f, joint, juce::PathStrokeType::rounded);
+    juce::Path outline;
+    stroke.createStrokedPath (outline, curve);
+
+    juce::Image image (juce::Image::RGB, 754, 354, true);
+    juce::Graphics g (image);
+    g.setColour (juce::Colours::yellow.withAlpha (0.6f));
+
+    for (auto _ : state)
+    {
+        if (variant == 3)
+            g.fillPath (outline);
+        else
+            g.strokePath (curve, stroke);
+
+        benchmark::ClobberMemory();
+    }
+}
+
+BENCHMARK (BM_OneSpectrumCurve)
+    ->ArgNames ({ "cubics0_lines1_bevel2_fillOnly3" })
+    ->DenseRange (0, 3)
+    ->Unit (benchmark::kMicrosecond);
+} // namespace
