@@ -96,7 +96,7 @@ BENCHMARK (BM_GlassPrescaledBlit)->Unit (benchmark::kMillisecond);
 
 //==============================================================================
 // One spectrum curve of 180 points at 754 x 354: as cubics or as lines, stroked with curved or
-// bevelled joints, or its outline made once and only filled.
+// bevelled joints, its outline made once and only filled, or as column spans.
 void BM_OneSpectrumCurve (benchmark::State& state)
 {
     const int variant = (int) state.range (0);
@@ -129,12 +129,18 @@ void BM_OneSpectrumCurve (benchmark::State& state)
 
     juce::Image image (juce::Image::RGB, 754, 354, true);
     juce::Graphics g (image);
-    g.setColour (juce::Colours::yellow.withAlpha (0.6f));
+    const auto colour = juce::Colours::yellow.withAlpha (0.6f);
+    g.setColour (colour);
+    ColumnStroker stroker;
+    stroker.prepare (754, 354);
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
 
     for (auto _ : state)
     {
         if (variant == 3)
             g.fillPath (outline);
+        else if (variant == 4)
+            stroker.stroke (pixels, curve, {}, 2.5f, colour);
         else
             g.strokePath (curve, stroke);
 
@@ -143,7 +149,7 @@ void BM_OneSpectrumCurve (benchmark::State& state)
 }
 
 BENCHMARK (BM_OneSpectrumCurve)
-    ->ArgNames ({ "cubics0_lines1_bevel2_fillOnly3" })
-    ->DenseRange (0, 3)
+    ->ArgNames ({ "cubics0_lines1_bevel2_fillOnly3_columns4" })
+    ->DenseRange (0, 4)
     ->Unit (benchmark::kMicrosecond);
 } // namespace

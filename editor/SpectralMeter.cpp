@@ -102,6 +102,10 @@ void SpectralMeter::strokeInPlace (juce::Graphics& g, const juce::Path& path, co
     if (colour.getAlpha() == 0 || path.isEmpty())
         return;
 
+    // Every curve here runs left to right, which the column stroker draws far faster.
+    if (framePixels != nullptr && stroker.stroke (*framePixels, path, toDevice, type.getStrokeThickness(), colour))
+        return;
+
     // The same outline Graphics::strokePath would make, but into storage kept between frames.
     type.createStrokedPath (strokeOutline, path, {}, g.getInternalContext().getPhysicalPixelScaleFactor());
     g.setColour (colour);
@@ -114,9 +118,61 @@ void SpectralMeter::paint (juce::Graphics& g)
     const auto bounds = getLocalBounds().toFloat();
     const float W = bounds.getWidth();
     const float H = bounds.getHeight();
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    if (! prepareFrame (W, H, scale))
+        return;
+
+    bool complete = false;
+
+    {
+        const juce::Graphics::ScopedSaveState frameState (*frameGraphics);
+        const juce::Image::BitmapData pixels (frame, juce::Image::BitmapData::readWrite);
+        framePixels = &pixels;
+        complete = paintLayers (*frameGraphics, W, H);
+        framePixels = nullptr;
+    }
+
+    // The frame holds device pixels: a plain copy onto the target.
+    {
+        const juce::Graphics::ScopedSaveState state (g);
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+        g.setOpacity (1.0f);
+        g.drawImageTransformed (frame, juce::AffineTransform::scale (1.0f / frameScale));
+    }
+
+    if (complete)
+    {
+        const double t1 = juce::Time::getMillisecondCounterHiRes();
+        paintMsSmoothed += ((t1 - t0) - paintMsSmoothed) * 0.05;
+    }
+}
+
+bool SpectralMeter::prepareFrame (float W, float H, float scale)
+{
+    const int frameWidth = juce::roundToInt (W * scale);
+    const int frameHeight = juce::roundToInt (H * scale);
+
+    if (frameWidth <= 0 || frameHeight <= 0 || ! (scale > 0.0f))
+        return false;
+
+    if (frame.isValid() && frame.getWidth() == frameWidth && frame.getHeight() == frameHeight && frameScale == scale)
+        return true;
+
+    frameGraphics.reset();
+    frame = juce::Image (juce::Image::RGB, frameWidth, frameHeight, true, juce::SoftwareImageType());
+    frameScale = scale;
+    toDevice = juce::AffineTransform::scale (scale);
+    frameGraphics = std::make_unique<juce::Graphics> (frame);
+    frameGraphics->addTransform (toDevice);
+    stroker.prepare (frameWidth, frameHeight);
+    return true;
+}
+
+bool SpectralMeter::paintLayers (juce::Graphics& g, float W, float H)
+{
     const float Wd = W - 8.0f;
     const int N = juce::jlimit (1, maxHistory, historyLength);
-
     midShrink = juce::AffineTransform::scale (0.96f, 0.98f, 0.5f * Wd, 0.0f);
     sideShrink = juce::AffineTransform::scale (0.96f, 0.975f, 0.5f * Wd, 0.0f);
 
@@ -165,7 +221,7 @@ void SpectralMeter::paint (juce::Graphics& g)
         drawClashMarks (g, W, H);
 
     if (responseX == nullptr)
-        return;
+        return false;
 
     drawCurves (g, W, H, N);
     drawHandles (g, W, H);
@@ -213,9 +269,7 @@ void SpectralMeter::paint (juce::Graphics& g)
     }
 
     drawGlassAndFrame (g, W, H);
-
-    const double t1 = juce::Time::getMillisecondCounterHiRes();
-    paintMsSmoothed += ((t1 - t0) - paintMsSmoothed) * 0.05;
+    return true;
 }
 
 //==============================================================================

@@ -3,9 +3,11 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "../engine/SpectrumPoint.h"
+#include "ColumnStroker.h"
 #include "MeterEvent.h"
 
 #include <atomic>
+#include <memory>
 
 /** The editor's large display: grid, detector-range bars, the processed and side-chain spectra
     with fading trails, clash marks, the live mid and side equaliser curves, band handles,
@@ -89,6 +91,8 @@ public:
     juce::AffineTransform sideShrink;
 
 private:
+    bool prepareFrame (float W, float H, float scale);
+    bool paintLayers (juce::Graphics&, float W, float H);
     void drawSpectrum (juce::Graphics&, juce::Path* trails, SpectrumPoint* points, juce::Colour colour, float width, float height);
     void drawClashMarks (juce::Graphics&, float W, float H);
     void drawCurves (juce::Graphics&, float W, float H, int N);
@@ -107,6 +111,15 @@ private:
     juce::Font font20;
     juce::Font font92;
     juce::Path strokeOutline;                // outline of the stroke being drawn, storage kept
+
+    // Each paint draws into this image of device pixels and copies it onto the target once:
+    // the curves are stroked straight into its pixels.
+    juce::Image frame;
+    std::unique_ptr<juce::Graphics> frameGraphics;
+    const juce::Image::BitmapData* framePixels = nullptr;   // only while a paint runs
+    float frameScale = 0.0f;
+    juce::AffineTransform toDevice;
+    ColumnStroker stroker;
     juce::Image overlay;                     // glass and frame at device resolution
     int overlayWidth = 0;
     int overlayHeight = 0;

@@ -1,0 +1,365 @@
+#include "ColumnStroker.h"
+
+#include <array>
+#include <cmath>
+
+namespace
+{
+constexpr float emptyTop = 1.0e30f;      // an empty range: top below bottom
+constexpr float emptyBottom = -1.0e30f;
+
+// Curves are cut into chords no further than this from the curve, in device pixels.
+constexpr float flatness = 0.2f;
+constexpr int maxChordsPerCurve = 64;
+
+bool isFinite (float a, float b) noexcept { return std::isfinite (a) && std::isfinite (b); }
+} // namespace
+
+void ColumnStroker::prepare (int widthPixels, int heightPixels)
+{
+    width = juce::jmax (0, widthPixels);
+    height = juce::jmax (0, heightPixels);
+    numCells = width * subColumns;
+    margin = (int) std::ceil (0.5f * maxWidthPixels * (float) subColumns) + 1;
+
+    const auto cells = (size_t) (numCells + 2 * margin);
+    centreTop.malloc (cells);
+    centreBottom.malloc (cells);
+    spanTop.malloc (cells);
+    spanBottom.malloc (cells);
+    rowDelta.calloc ((size_t) height + 2);
+    corners.malloc ((size_t) maxCorners);
+
+    for (size_t i = 0; i < cells; ++i)
+    {
+        centreTop[i] = emptyTop;
+        centreBottom[i] = emptyBottom;
+    }
+
+    firstCell = 0;
+    lastCell = -1;
+}
+
+void ColumnStroker::resetCentreline() noexcept
+{
+    for (int m = firstCell; m <= lastCell; ++m)
+    {
+        centreTop[margin + m] = emptyTop;
+        centreBottom[margin + m] = emptyBottom;
+    }
+
+    firstCell = 0;
+    lastCell = -1;
+}
+
+bool ColumnStroker::stroke (const juce::Image::BitmapData& image, const juce::Path& path, const juce::AffineTransform& toDevice,
+                            float strokeWidth, juce::Colour colour)
+{
+    if (image.pixelFormat != juce::Image::RGB || image.pixelStride != 3 || image.width != width || image.height != height
+        || numCells == 0)
+        return false;
+
+    // Only a uniform scale keeps the pen round.
+    const float scale = toDevice.mat00;
+
+    if (std::abs (toDevice.mat01) > 1.0e-6f || std::abs (toDevice.mat10) > 1.0e-6f
+        || std::abs (toDevice.mat11 - scale) > 1.0e-5f * std::abs (scale) || ! (scale > 0.0f))
+        return false;
+
+    const float radius = 0.5f * strokeWidth * scale;
+
+    if (! (radius > 0.0f) || 2.0f * radius > maxWidthPixels)
+        return false;
+
+    if (path.isEmpty() || colour.getAlpha() == 0)
+        return true;
+
+    if (! collectCentreline (path, toDevice))
+    {
+        resetCentreline();
+        return false;
+    }
+
+    if (lastCell >= firstCell)
+    {
+        spread (radius);
+        fill (image, colour.getPixelARGB());
+    }
+
+    resetCentreline();
+    return true;
+}
+
+bool ColumnStroker::collectCentreline (const juce::Path& path, const juce::AffineTransform& toDevice)
+{
+    constexpr float cellsPerPixel = (float) subColumns;
+    const int lowestCell = -margin;
+    const int highestCell = numCells + margin - 1;
+    int subPaths = 0;
+    float lastX = 0.0f, lastY = 0.0f;   // device pixels
+    firstCell = highestCell + 1;
+    lastCell = lowestCell - 1;
+    numCorners = 0;
+
+    // One chord of the curve, in device pixels: the curve's height at the centre of every cell
+    // it crosses. The tips of peaks and dips, and both ends, fall between cell centres and are
+    // kept as corners to be measured exactly.
+    int lastDirection = 0;
+
+    const auto addCorner = [&] (float x, float y)
+    {
+        if (numCorners < maxCorners)
+            corners[numCorners++] = { x, y };
+
+        const int m = juce::jlimit (lowestCell, highestCell, (int) std::floor (x * cellsPerPixel));
+        firstCell = juce::jmin (firstCell, m);
+        lastCell = juce::jmax (lastCell, m);
+    };
+
+    const auto addChord = [&] (float x2, float y2)
+    {
+        const float x1 = lastX * cellsPerPixel;
+        const float y1 = lastY;
+        const float xEnd = x2 * cellsPerPixel;
+
+        if (! isFinite (xEnd, y2) || xEnd < x1 - 0.01f)
+            return false;
+
+        const int direction = y2 > y1 ? 1 : (y2 < y1 ? -1 : 0);
+
+        if (direction != 0)
+        {
+            if (lastDirection != 0 && direction != lastDirection)
+                addCorner (lastX, lastY);
+
+            lastDirection = direction;
+        }
+
+        lastX = x2;
+        lastY = y2;
+        const float x2c = juce::jmax (xEnd, x1);
+
+        if (x2c < (float) lowestCell || x1 >= (float) (highestCell + 1))
+            return true;
+
+        // Cells whose centre m + 0.5 lies in [x1, x2c).
+        const int c1 = juce::jmax (lowestCell, (int) std::ceil (x1 - 0.5f));
+        const int c2 = juce::jmin (highestCell, (int) std::ceil (x2c - 0.5f) - 1);
+
+        if (c2 < c1)
+            return true;
+
+        const float slope = (y2 - y1) / (x2c - x1);
+
+        for (int m = c1; m <= c2; ++m)
+        {
+            const float y = y1 + ((float) m + 0.5f - x1) * slope;
+            auto& top = centreTop[margin + m];
+            auto& bottom = centreBottom[margin + m];
+            top = juce::jmin (top, y);
+            bottom = juce::jmax (bottom, y);
+        }
+
+        firstCell = juce::jmin (firstCell, c1);
+        lastCell = juce::jmax (lastCell, c2);
+        return true;
+    };
+
+    juce::Path::Iterator element (path);
+
+    while (element.next())
+    {
+        using Element = juce::Path::Iterator::PathElementType;
+
+        if (element.elementType == Element::closePath)
+            continue;
+
+        float p[6] = { element.x1, element.y1, element.x2, element.y2, element.x3, element.y3 };
+
+        for (int i = 0; i < 6; i += 2)
+            toDevice.transformPoint (p[i], p[i + 1]);
+
+        if (element.elementType == Element::startNewSubPath)
+        {
+            if (++subPaths > 1 || ! isFinite (p[0], p[1]))
+                return false;
+
+            lastX = p[0];
+            lastY = p[1];
+            addCorner (p[0], p[1]);   // the round end
+            continue;
+        }
+
+        if (subPaths == 0)
+            return false;
+
+        if (element.elementType == Element::lineTo)
+        {
+            if (! addChord (p[0], p[1]))
+                return false;
+
+            continue;
+        }
+
+        // Quadratics become cubics; each cubic is cut into equal steps of its parameter, as many
+        // as its bend needs (the chord error is at most 3/4 of the larger second difference / n^2).
+        float c[8] = { lastX, lastY, p[0], p[1], p[2], p[3], p[4], p[5] };
+
+        if (element.elementType == Element::quadraticTo)
+        {
+            c[6] = p[2];
+            c[7] = p[3];
+            c[2] = lastX + (p[0] - lastX) * (2.0f / 3.0f);
+            c[3] = lastY + (p[1] - lastY) * (2.0f / 3.0f);
+            c[4] = p[2] + (p[0] - p[2]) * (2.0f / 3.0f);
+            c[5] = p[3] + (p[1] - p[3]) * (2.0f / 3.0f);
+        }
+
+        const float bend = juce::jmax (std::hypot (c[0] - 2.0f * c[2] + c[4], c[1] - 2.0f * c[3] + c[5]),
+                                       std::hypot (c[2] - 2.0f * c[4] + c[6], c[3] - 2.0f * c[5] + c[7]));
+
+        if (! std::isfinite (bend))
+            return false;
+
+        const int steps = juce::jlimit (1, maxChordsPerCurve, (int) std::ceil (std::sqrt (0.75f * bend / flatness)));
+        const float dt = 1.0f / (float) steps;
+
+        for (int s = 1; s <= steps; ++s)
+        {
+            const float t = (float) s * dt;
+            const float u = 1.0f - t;
+            const float a = u * u * u, b = 3.0f * u * u * t, cc = 3.0f * u * t * t, d = t * t * t;
+
+            if (! addChord (a * c[0] + b * c[2] + cc * c[4] + d * c[6], a * c[1] + b * c[3] + cc * c[5] + d * c[7]))
+                return false;
+        }
+    }
+
+    if (subPaths > 0)
+        addCorner (lastX, lastY);   // the other round end
+
+    return true;
+}
+
+void ColumnStroker::spread (float radius)
+{
+    // Half the height of the round pen at j cells from its centre.
+    std::array<float, 128> halfHeight {};
+    const int reach = juce::jmin (margin, (int) halfHeight.size() - 1, (int) (radius * (float) subColumns));
+
+    for (int j = 0; j <= reach; ++j)
+    {
+        const float dx = (float) j / (float) subColumns;
+        halfHeight[(size_t) j] = std::sqrt (juce::jmax (0.0f, radius * radius - dx * dx));
+    }
+
+    firstSpan = juce::jmax (0, firstCell - reach);
+    lastSpan = juce::jmin (numCells - 1, lastCell + reach);
+
+    const float* top = centreTop + margin;
+    const float* bottom = centreBottom + margin;
+    float* outTop = spanTop + margin;
+    float* outBottom = spanBottom + margin;
+
+    for (int m = firstSpan; m <= lastSpan; ++m)
+    {
+        outTop[m] = top[m] - radius;
+        outBottom[m] = bottom[m] + radius;
+    }
+
+    for (int j = 1; j <= reach; ++j)
+    {
+        const float h = halfHeight[(size_t) j];
+
+        for (int m = firstSpan; m <= lastSpan; ++m)
+        {
+            outTop[m] = juce::jmin (outTop[m], juce::jmin (top[m - j], top[m + j]) - h);
+            outBottom[m] = juce::jmax (outBottom[m], juce::jmax (bottom[m - j], bottom[m + j]) + h);
+        }
+    }
+
+    // The pen around each corner, at its exact distance from the cell centres.
+    for (int i = 0; i < numCorners; ++i)
+    {
+        const auto corner = corners[i];
+        const float cx = corner.x * (float) subColumns - 0.5f;   // in cells, from cell centres
+        const int from = juce::jmax (firstSpan, (int) std::ceil (cx - radius * (float) subColumns));
+        const int to = juce::jmin (lastSpan, (int) std::floor (cx + radius * (float) subColumns));
+
+        for (int m = from; m <= to; ++m)
+        {
+            const float dx = ((float) m - cx) / (float) subColumns;
+            const float h = std::sqrt (juce::jmax (0.0f, radius * radius - dx * dx));
+            outTop[m] = juce::jmin (outTop[m], corner.y - h);
+            outBottom[m] = juce::jmax (outBottom[m], corner.y + h);
+        }
+    }
+}
+
+void ColumnStroker::fill (const juce::Image::BitmapData& image, juce::PixelARGB colour)
+{
+    const float* top = spanTop + margin;
+    const float* bottom = spanBottom + margin;
+    const float bottomEdge = (float) height;
+    constexpr float levelPerCell = 255.0f / (float) subColumns;
+
+    for (int column = firstSpan / subColumns; column <= lastSpan / subColumns; ++column)
+    {
+        int firstRow = height;
+        int lastRow = -1;
+
+        // Each cell's span [t, b] adds clamp (b - row, 0, 1) - clamp (t - row, 0, 1) to a row; as
+        // changes from one row to the next that is four entries per cell.
+        for (int k = 0; k < subColumns; ++k)
+        {
+            const int m = column * subColumns + k;
+
+            if (m < firstSpan || m > lastSpan)
+                continue;
+
+            const float t = juce::jmax (top[m], 0.0f);
+            const float b = juce::jmin (bottom[m], bottomEdge);
+
+            if (! (t < b))
+                continue;
+
+            const int rowT = (int) t;
+            const int rowB = (int) b;
+            const float fracT = t - (float) rowT;
+            const float fracB = b - (float) rowB;
+            rowDelta[rowB] += fracB - 1.0f;
+            rowDelta[rowB + 1] -= fracB;
+            rowDelta[rowT] += 1.0f - fracT;
+            rowDelta[rowT + 1] += fracT;
+            firstRow = juce::jmin (firstRow, rowT);
+            lastRow = juce::jmax (lastRow, rowB);
+        }
+
+        if (lastRow < firstRow)
+            continue;
+
+        auto* pixel = image.getPixelPointer (column, firstRow);
+        float covered = 0.0f;
+
+        for (int row = firstRow; row <= lastRow; ++row, pixel += image.lineStride)
+        {
+            covered += rowDelta[row];
+            rowDelta[row] = 0.0f;
+
+            if (row >= height)
+                break;
+
+            // As the edge-table fill: 255 or more is a full pixel, below that the level scales
+            // the colour by level / 256.
+            const int level = (int) (covered * levelPerCell + 0.5f);
+
+            if (level >= 255)
+                reinterpret_cast<juce::PixelRGB*> (pixel)->blend (colour);
+            else if (level > 0)
+                reinterpret_cast<juce::PixelRGB*> (pixel)->blend (colour, (juce::uint32) level);
+        }
+
+        rowDelta[lastRow] = 0.0f;
+        rowDelta[lastRow + 1] = 0.0f;
+    }
+}
