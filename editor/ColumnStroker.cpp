@@ -215,13 +215,15 @@ bool ColumnStroker::collectCentreline (const juce::Path& path, const juce::Affin
             c[5] = p[3] + (p[1] - p[3]) * (2.0f / 3.0f);
         }
 
-        const float bend = juce::jmax (std::hypot (c[0] - 2.0f * c[2] + c[4], c[1] - 2.0f * c[3] + c[5]),
-                                       std::hypot (c[2] - 2.0f * c[4] + c[6], c[3] - 2.0f * c[5] + c[7]));
+        const auto squared = [] (float x, float y) { return x * x + y * y; };
+        const float bendSquared = juce::jmax (squared (c[0] - 2.0f * c[2] + c[4], c[1] - 2.0f * c[3] + c[5]),
+                                              squared (c[2] - 2.0f * c[4] + c[6], c[3] - 2.0f * c[5] + c[7]));
 
-        if (! std::isfinite (bend))
+        if (! std::isfinite (bendSquared))
             return false;
 
-        const int steps = juce::jlimit (1, maxChordsPerCurve, (int) std::ceil (std::sqrt (0.75f * bend / flatness)));
+        const int steps = juce::jlimit (1, maxChordsPerCurve,
+                                        (int) std::ceil (std::sqrt (0.75f / flatness * std::sqrt (bendSquared))));
         const float dt = 1.0f / (float) steps;
 
         for (int s = 1; s <= steps; ++s)
@@ -256,10 +258,10 @@ void ColumnStroker::spread (float radius)
     firstSpan = juce::jmax (0, firstCell - reach);
     lastSpan = juce::jmin (numCells - 1, lastCell + reach);
 
-    const float* top = centreTop + margin;
-    const float* bottom = centreBottom + margin;
-    float* outTop = spanTop + margin;
-    float* outBottom = spanBottom + margin;
+    const float* __restrict top = centreTop + margin;
+    const float* __restrict bottom = centreBottom + margin;
+    float* __restrict outTop = spanTop + margin;
+    float* __restrict outBottom = spanBottom + margin;
 
     for (int m = firstSpan; m <= lastSpan; ++m)
     {
@@ -273,8 +275,10 @@ void ColumnStroker::spread (float radius)
 
         for (int m = firstSpan; m <= lastSpan; ++m)
         {
-            outTop[m] = juce::jmin (outTop[m], juce::jmin (top[m - j], top[m + j]) - h);
-            outBottom[m] = juce::jmax (outBottom[m], juce::jmax (bottom[m - j], bottom[m + j]) + h);
+            const float t = (top[m - j] < top[m + j] ? top[m - j] : top[m + j]) - h;
+            const float b = (bottom[m - j] > bottom[m + j] ? bottom[m - j] : bottom[m + j]) + h;
+            outTop[m] = outTop[m] < t ? outTop[m] : t;
+            outBottom[m] = outBottom[m] > b ? outBottom[m] : b;
         }
     }
 
@@ -301,7 +305,9 @@ void ColumnStroker::fill (const juce::Image::BitmapData& image, juce::PixelARGB 
     const float* top = spanTop + margin;
     const float* bottom = spanBottom + margin;
     const float bottomEdge = (float) height;
-    constexpr float levelPerCell = 255.0f / (float) subColumns;
+    constexpr int unitsPerCell = 256 / subColumns;   // a fully covered pixel adds up to 256
+    constexpr float unitsPerPixel = 256.0f;
+    int* delta = rowDelta;
 
     for (int column = firstSpan / subColumns; column <= lastSpan / subColumns; ++column)
     {
@@ -323,14 +329,17 @@ void ColumnStroker::fill (const juce::Image::BitmapData& image, juce::PixelARGB 
             if (! (t < b))
                 continue;
 
-            const int rowT = (int) t;
-            const int rowB = (int) b;
-            const float fracT = t - (float) rowT;
-            const float fracB = b - (float) rowB;
-            rowDelta[rowB] += fracB - 1.0f;
-            rowDelta[rowB + 1] -= fracB;
-            rowDelta[rowT] += 1.0f - fracT;
-            rowDelta[rowT + 1] += fracT;
+            // Positions in 1/256 of a row, scaled to the cell's share.
+            const int ti = (int) (t * unitsPerPixel);
+            const int bi = (int) (b * unitsPerPixel);
+            const int rowT = ti >> 8;
+            const int rowB = bi >> 8;
+            const int fracT = ((ti & 255) * unitsPerCell) >> 8;
+            const int fracB = ((bi & 255) * unitsPerCell) >> 8;
+            delta[rowB] += fracB - unitsPerCell;
+            delta[rowB + 1] -= fracB;
+            delta[rowT] += unitsPerCell - fracT;
+            delta[rowT + 1] += fracT;
             firstRow = juce::jmin (firstRow, rowT);
             lastRow = juce::jmax (lastRow, rowB);
         }
@@ -339,27 +348,21 @@ void ColumnStroker::fill (const juce::Image::BitmapData& image, juce::PixelARGB 
             continue;
 
         auto* pixel = image.getPixelPointer (column, firstRow);
-        float covered = 0.0f;
+        const int lastDrawn = juce::jmin (lastRow, height - 1);
+        int covered = 0;
 
-        for (int row = firstRow; row <= lastRow; ++row, pixel += image.lineStride)
+        for (int row = firstRow; row <= lastDrawn; ++row, pixel += image.lineStride)
         {
-            covered += rowDelta[row];
-            rowDelta[row] = 0.0f;
+            covered += delta[row];
+            delta[row] = 0;
 
-            if (row >= height)
-                break;
-
-            // As the edge-table fill: 255 or more is a full pixel, below that the level scales
-            // the colour by level / 256.
-            const int level = (int) (covered * levelPerCell + 0.5f);
-
-            if (level >= 255)
-                reinterpret_cast<juce::PixelRGB*> (pixel)->blend (colour);
-            else if (level > 0)
-                reinterpret_cast<juce::PixelRGB*> (pixel)->blend (colour, (juce::uint32) level);
+            // As the edge-table fill: 255 or more is a full pixel, below that the colour is
+            // scaled by level / 256; a level of 0 leaves the pixel as it is.
+            const auto level = (juce::uint32) (covered >= 255 ? 256 : juce::jmax (covered, 0));
+            reinterpret_cast<juce::PixelRGB*> (pixel)->blend (colour, level);
         }
 
-        rowDelta[lastRow] = 0.0f;
-        rowDelta[lastRow + 1] = 0.0f;
+        delta[lastRow] = 0;
+        delta[lastRow + 1] = 0;
     }
 }

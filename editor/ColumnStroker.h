@@ -48,7 +48,7 @@ private:
     juce::HeapBlock<juce::Point<float>> corners;   // peaks, dips and ends, device pixels
     static constexpr int maxCorners = 8192;
     int numCorners = 0;
-    juce::HeapBlock<float> rowDelta;   // coverage changes down one pixel column, height + 2 rows
+    juce::HeapBlock<int> rowDelta;     // coverage changes down one pixel column, height + 2 rows
     int firstCell = 0;                 // cells the centreline touched
     int lastCell = -1;
     int firstSpan = 0;                 // cells with a span inside the image

@@ -539,11 +539,17 @@ void SpectralMeter::drawGlassAndFrame (juce::Graphics& g, float W, float H)
         overlayHeight = Hi;
         overlayScale = scale;
         overlay = juce::Image (juce::Image::ARGB, juce::jmax (1, juce::roundToInt ((float) Wi * scale)),
-                               juce::jmax (1, juce::roundToInt ((float) Hi * scale)), true);
-        juce::Graphics og (overlay);
-        og.addTransform (juce::AffineTransform::scale (scale));
-        paintGlassAndFrame (og, W, H);
+                               juce::jmax (1, juce::roundToInt ((float) Hi * scale)), true, juce::SoftwareImageType());
+        {
+            juce::Graphics og (overlay);
+            og.addTransform (juce::AffineTransform::scale (scale));
+            paintGlassAndFrame (og, W, H);
+        }
+        pixelOverlay.setImage (overlay);
     }
+
+    if (framePixels != nullptr && pixelOverlay.drawOver (*framePixels))
+        return;
 
     const juce::Graphics::ScopedSaveState state (g);
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);

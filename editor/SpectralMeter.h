@@ -5,6 +5,7 @@
 #include "../engine/SpectrumPoint.h"
 #include "ColumnStroker.h"
 #include "MeterEvent.h"
+#include "PixelOverlay.h"
 
 #include <atomic>
 #include <memory>
@@ -121,6 +122,7 @@ private:
     juce::AffineTransform toDevice;
     ColumnStroker stroker;
     juce::Image overlay;                     // glass and frame at device resolution
+    PixelOverlay pixelOverlay;               // the same, ready to lay over the frame's pixels
     int overlayWidth = 0;
     int overlayHeight = 0;
     float overlayScale = 0.0f;
