@@ -224,17 +224,38 @@ bool ColumnStroker::collectCentreline (const juce::Path& path, const juce::Affin
 
         const int steps = juce::jlimit (1, maxChordsPerCurve,
                                         (int) std::ceil (std::sqrt (0.75f / flatness * std::sqrt (bendSquared))));
+        // Forward differences of the cubic at equal steps of its parameter.
         const float dt = 1.0f / (float) steps;
+        const float dt2 = dt * dt, dt3 = dt2 * dt;
+        float pt[2], d1[2], d2[2], d3[2];
 
-        for (int s = 1; s <= steps; ++s)
+        for (int i = 0; i < 2; ++i)
         {
-            const float t = (float) s * dt;
-            const float u = 1.0f - t;
-            const float a = u * u * u, b = 3.0f * u * u * t, cc = 3.0f * u * t * t, d = t * t * t;
+            const float a = -c[i] + 3.0f * c[2 + i] - 3.0f * c[4 + i] + c[6 + i];   // t^3
+            const float b = 3.0f * c[i] - 6.0f * c[2 + i] + 3.0f * c[4 + i];         // t^2
+            const float l = -3.0f * c[i] + 3.0f * c[2 + i];                           // t
+            pt[i] = c[i];
+            d1[i] = a * dt3 + b * dt2 + l * dt;
+            d2[i] = 6.0f * a * dt3 + 2.0f * b * dt2;
+            d3[i] = 6.0f * a * dt3;
+        }
 
-            if (! addChord (a * c[0] + b * c[2] + cc * c[4] + d * c[6], a * c[1] + b * c[3] + cc * c[5] + d * c[7]))
+        for (int step = 1; step < steps; ++step)
+        {
+            for (int i = 0; i < 2; ++i)
+            {
+                pt[i] += d1[i];
+                d1[i] += d2[i];
+                d2[i] += d3[i];
+            }
+
+            if (! addChord (pt[0], pt[1]))
                 return false;
         }
+
+        // The last step lands exactly on the end point.
+        if (! addChord (c[6], c[7]))
+            return false;
     }
 
     if (subPaths > 0)

@@ -199,16 +199,10 @@ bool SpectralMeter::paintLayers (juce::Graphics& g, float W, float H)
     spectrumWriteIndex = (spectrumWriteIndex + 1) % N;
 
     if (sidechainActive != 0 && sidechainPoints != nullptr)
-    {
-        const juce::ScopedLock lock (lockOrNone (sidechainPointsLock));
-        drawSpectrum (g, sidechainTrails, sidechainPoints, externalColour, W, H);
-    }
+        drawSpectrum (g, sidechainTrails, sidechainPoints, sidechainPointsLock, externalColour, W, H);
 
     if (mainPoints != nullptr)
-    {
-        const juce::ScopedLock lock (lockOrNone (mainPointsLock));
-        drawSpectrum (g, mainTrails, mainPoints, internalColour, W, H);
-    }
+        drawSpectrum (g, mainTrails, mainPoints, mainPointsLock, internalColour, W, H);
 
     g.setGradientFill (juce::ColourGradient (rgba (0.0f, 0.0f, 0.0f, 0.8f), 0.0f, 0.0f,
                                              rgba (0.0f, 0.0f, 0.0f, 0.0f), 0.0f, 0.09f * H, false));
@@ -273,11 +267,14 @@ bool SpectralMeter::paintLayers (juce::Graphics& g, float W, float H)
 }
 
 //==============================================================================
-void SpectralMeter::drawSpectrum (juce::Graphics& g, juce::Path* trails, SpectrumPoint* points, juce::Colour colour, float width, float height)
+void SpectralMeter::buildSpectrum (juce::Path& path, SpectrumPoint* points, juce::CriticalSection* pointsLock, float width, float height)
 {
     const int F = juce::jlimit (0, lastPoint, firstUsedRecord);
-    const int N = juce::jlimit (1, maxHistory, historyLength);
     const auto used = [] (int index) { return juce::jlimit (0, lastPoint, index); };
+
+    // The points are read and annotated under the analyser's display lock, since a preparation
+    // on a host thread rewrites them; the curve is stroked after the lock is let go.
+    const juce::ScopedLock lock (lockOrNone (pointsLock));
 
     for (int i = 1; i < numSpectrumPoints; ++i)
         points[i].normLevel = normaliseLevel (points[i].levelDb);
@@ -318,13 +315,19 @@ void SpectralMeter::drawSpectrum (juce::Graphics& g, juce::Path* trails, Spectru
 
     const auto map = [width, height] (juce::Point<float> p) { return juce::Point<float> (p.x * width + 2.0f, (1.0f - p.y) * height + 2.0f); };
 
-    auto& path = trails[spectrumWriteIndex];
     path.clear();
     path.startNewSubPath (map (pos (0)));
 
     for (int i = juce::jmax (F, 1); i < numSpectrumPoints; ++i)
         if (points[i].binCount > 0)
             path.cubicTo (map (points[used (points[i].prevUsed)].cpOut), map (points[i].cpIn), map (pos (i)));
+}
+
+void SpectralMeter::drawSpectrum (juce::Graphics& g, juce::Path* trails, SpectrumPoint* points, juce::CriticalSection* pointsLock,
+                                  juce::Colour colour, float width, float height)
+{
+    buildSpectrum (trails[spectrumWriteIndex], points, pointsLock, width, height);
+    const int N = juce::jlimit (1, maxHistory, historyLength);
 
     for (int j = 1; j < N; ++j)
     {
@@ -342,31 +345,38 @@ void SpectralMeter::drawSpectrum (juce::Graphics& g, juce::Path* trails, Spectru
 
 void SpectralMeter::drawClashMarks (juce::Graphics& g, float W, float H)
 {
-    const juce::ScopedLock mainLock (lockOrNone (mainPointsLock));
-    const juce::ScopedLock sidechainLock (lockOrNone (sidechainPointsLock));
     const float Wd = W - 8.0f;
-
-    const auto peakOf = [] (const SpectrumPoint* points)
-    {
-        float peak = -60.0f;
-
-        for (int i = 0; i < numSpectrumPoints; ++i)
-            peak = juce::jmax (peak, points[i].levelDb);
-
-        return peak;
-    };
-
-    const float mainPeak = peakOf (mainPoints);
-    const float sidechainPeak = peakOf (sidechainPoints);
+    float barX[clashBarPoints];
     float clashMax = 0.0f;
 
-    // Weight 1 at an analyser's own peak, falling to 0 at 18 dB below it.
-    for (int i = 0; i < numSpectrumPoints; ++i)
     {
-        const float wMain = juce::jlimit (0.0f, 1.0f, (mainPoints[i].levelDb + (18.0f - mainPeak)) * (1.0f / 18.0f));
-        const float wSide = juce::jlimit (0.0f, 1.0f, (sidechainPoints[i].levelDb + (18.0f - sidechainPeak)) * (1.0f / 18.0f));
-        clash[i] = wSide * wMain;
-        clashMax = juce::jmax (clashMax, clash[i]);
+        const juce::ScopedLock mainLock (lockOrNone (mainPointsLock));
+        const juce::ScopedLock sidechainLock (lockOrNone (sidechainPointsLock));
+
+        const auto peakOf = [] (const SpectrumPoint* points)
+        {
+            float peak = -60.0f;
+
+            for (int i = 0; i < numSpectrumPoints; ++i)
+                peak = juce::jmax (peak, points[i].levelDb);
+
+            return peak;
+        };
+
+        const float mainPeak = peakOf (mainPoints);
+        const float sidechainPeak = peakOf (sidechainPoints);
+
+        // Weight 1 at an analyser's own peak, falling to 0 at 18 dB below it.
+        for (int i = 0; i < numSpectrumPoints; ++i)
+        {
+            const float wMain = juce::jlimit (0.0f, 1.0f, (mainPoints[i].levelDb + (18.0f - mainPeak)) * (1.0f / 18.0f));
+            const float wSide = juce::jlimit (0.0f, 1.0f, (sidechainPoints[i].levelDb + (18.0f - sidechainPeak)) * (1.0f / 18.0f));
+            clash[i] = wSide * wMain;
+            clashMax = juce::jmax (clashMax, clash[i]);
+        }
+
+        for (int i = 0; i < clashBarPoints; ++i)
+            barX[i] = mainPoints[i].xPos;
     }
 
     for (int i = 0; i < clashBarPoints; ++i)
@@ -377,7 +387,7 @@ void SpectralMeter::drawClashMarks (juce::Graphics& g, float W, float H)
             continue;
 
         g.setColour (colour);
-        g.fillRect (mainPoints[i].xPos * Wd + 2.0f - 0.0023611113f * W, 0.005f * H + 2.0f, 0.0047222227f * W, 0.04f * H);
+        g.fillRect (barX[i] * Wd + 2.0f - 0.0023611113f * W, 0.005f * H + 2.0f, 0.0047222227f * W, 0.04f * H);
     }
 
     clashSmoothed += (clashMax - clashSmoothed) * 0.005f;

@@ -94,7 +94,9 @@ public:
 private:
     bool prepareFrame (float W, float H, float scale);
     bool paintLayers (juce::Graphics&, float W, float H);
-    void drawSpectrum (juce::Graphics&, juce::Path* trails, SpectrumPoint* points, juce::Colour colour, float width, float height);
+    void drawSpectrum (juce::Graphics&, juce::Path* trails, SpectrumPoint* points, juce::CriticalSection* pointsLock,
+                       juce::Colour colour, float width, float height);
+    void buildSpectrum (juce::Path&, SpectrumPoint* points, juce::CriticalSection* pointsLock, float width, float height);
     void drawClashMarks (juce::Graphics&, float W, float H);
     void drawCurves (juce::Graphics&, float W, float H, int N);
     void drawHandles (juce::Graphics&, float W, float H);

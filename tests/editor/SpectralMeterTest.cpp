@@ -374,33 +374,54 @@ TEST_F (SpectralMeterRender, HandlesOfBandsThatAreOffShowOnlyWhileHovering)
 }
 
 //==============================================================================
-TEST_F (SpectralMeterRender, PaintingWhileAnotherThreadPreparesTheAnalysersIsSafe)
+TEST_F (SpectralMeterRender, PaintingWhileAHostThreadPreparesAtChangingRatesIsSafe)
 {
+    // A host thread prepares both analysers at changing rates and block sizes while this thread
+    // runs their display updates and paints, as the editor's timer does: under TSan this must
+    // report nothing, and the display must still draw the spectrum afterwards.
     std::atomic<bool> stop { false };
+    std::atomic<int> preparations { 0 };
     std::thread host ([&]
     {
+        constexpr double rates[] = { 44100.0, 96000.0, 22050.0, 192000.0, 48000.0, 384000.0, 88200.0, 8000.0 };
+        constexpr int blockSizes[] = { 512, 32, 4096 };
+
         for (int i = 0; ! stop.load(); ++i)
         {
-            const double rate = i % 2 == 0 ? 44100.0 : 96000.0;
-            scene.mainAnalyzer.prepare (rate, 512);
-            scene.sidechainAnalyzer.prepare (rate, 512);
+            const double rate = rates[i % 8];
+            const int block = blockSizes[i % 3];
+            scene.mainAnalyzer.prepare (rate, block);
+            scene.sidechainAnalyzer.prepare (rate, block);
+            preparations.fetch_add (1);
         }
     });
 
-    juce::Image image (juce::Image::RGB, W, H, true);
+    juce::Image small (juce::Image::RGB, W, H, true);
+    juce::Image large (juce::Image::RGB, W * 3 / 2, H * 3 / 2, true);
+    meter.historyLength = 3;   // the points matter here, not the trails; keeps sanitizer runs short
 
-    for (int frame = 0; frame < 40; ++frame)
+    for (int frame = 0; frame < 30 || preparations.load() < 20; ++frame)
     {
         scene.mainAnalyzer.updateDisplay();
         scene.sidechainAnalyzer.updateDisplay();
         meter.firstUsedRecord = scene.mainAnalyzer.firstUsedRecord.load();
-        juce::Graphics g (image);
+        const bool scaled = frame % 2 == 1;
+        juce::Graphics g (scaled ? large : small);
+        g.addTransform (juce::AffineTransform::scale (scaled ? 1.5f : 1.0f));
         meter.paintEntireComponent (g, true);
     }
 
     stop = true;
     host.join();
-    SUCCEED();
+
+    scene.mainAnalyzer.prepare (DisplayScene::sampleRate, DisplayScene::blockSize);
+    scene.sidechainAnalyzer.prepare (DisplayScene::sampleRate, DisplayScene::blockSize);
+    scene.feed (0.5f);
+    meter.firstUsedRecord = scene.mainAnalyzer.firstUsedRecord.load();
+    meter.responseX = nullptr;   // spectra only
+    const auto image = render (meter);
+    const auto isYellow = [] (juce::Colour c) { return c.getRed() > 100 && c.getGreen() > 100 && c.getBlue() < 60; };
+    EXPECT_GT (countPixels (image, { 0, 0, W, H }, isYellow), 500);
 }
 
 //==============================================================================
