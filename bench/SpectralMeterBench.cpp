@@ -9,6 +9,7 @@ namespace
 enum Scene
 {
     fullScene,          // both spectra with clash marks, mid and side curves, 20 trails, four bands
+    movingCurves,       // the same with the blend factors changing at every frame, as dynamics do
     noTrails,           // the same with a history of 1
     noSpectra,          // curves, handles, captions, glass and frame, no analyser points
     upToShades,         // spectra, shades and clash marks; the paint stops before the curves
@@ -45,11 +46,21 @@ void BM_SpectralMeterPaint (benchmark::State& state)
     g.addTransform (juce::AffineTransform::scale (scale));
 
     // Fill every trail slot first, as a running display has.
-    for (int i = 0; i < 25; ++i)
+    for (int i = 0; i < 45; ++i)
         meter.paintEntireComponent (g, true);
+
+    int frame = 0;
 
     for (auto _ : state)
     {
+        if (scene == movingCurves)
+        {
+            const float b = 0.5f + 0.5f * std::sin ((float) ++frame * 0.3f);
+
+            for (int band = 0; band < SpectralMeter::numBands; ++band)
+                meter.blend[0][band] = meter.blend[1][band] = b;
+        }
+
         meter.paintEntireComponent (g, true);
         benchmark::ClobberMemory();
     }
@@ -57,7 +68,7 @@ void BM_SpectralMeterPaint (benchmark::State& state)
 
 BENCHMARK (BM_SpectralMeterPaint)
     ->ArgNames ({ "scene", "scale%" })
-    ->ArgsProduct ({ { fullScene, noTrails, noSpectra, upToShades, backgroundOnly }, { 100, 150 } })
+    ->ArgsProduct ({ { fullScene, movingCurves, noTrails, noSpectra, upToShades, backgroundOnly }, { 100, 150 } })
     ->Unit (benchmark::kMillisecond);
 
 //==============================================================================

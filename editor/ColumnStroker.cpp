@@ -55,8 +55,10 @@ void ColumnStroker::resetCentreline() noexcept
 bool ColumnStroker::stroke (const juce::Image::BitmapData& image, const juce::Path& path, const juce::AffineTransform& toDevice,
                             float strokeWidth, juce::Colour colour)
 {
-    if (image.pixelFormat != juce::Image::RGB || image.pixelStride != 3 || image.width != width || image.height != height
-        || numCells == 0)
+    const bool rgb = image.pixelFormat == juce::Image::RGB && image.pixelStride == 3;
+    const bool argb = image.pixelFormat == juce::Image::ARGB && image.pixelStride == 4;
+
+    if (! (rgb || argb) || image.width != width || image.height != height || numCells == 0)
         return false;
 
     // Only a uniform scale keeps the pen round.
@@ -83,7 +85,11 @@ bool ColumnStroker::stroke (const juce::Image::BitmapData& image, const juce::Pa
     if (lastCell >= firstCell)
     {
         spread (radius);
-        fill (image, colour.getPixelARGB());
+
+        if (rgb)
+            fill<juce::PixelRGB> (image, colour.getPixelARGB());
+        else
+            fill<juce::PixelARGB> (image, colour.getPixelARGB());
     }
 
     resetCentreline();
@@ -321,6 +327,7 @@ void ColumnStroker::spread (float radius)
     }
 }
 
+template <typename PixelType>
 void ColumnStroker::fill (const juce::Image::BitmapData& image, juce::PixelARGB colour)
 {
     const float* top = spanTop + margin;
@@ -380,7 +387,7 @@ void ColumnStroker::fill (const juce::Image::BitmapData& image, juce::PixelARGB 
             // As the edge-table fill: 255 or more is a full pixel, below that the colour is
             // scaled by level / 256; a level of 0 leaves the pixel as it is.
             const auto level = (juce::uint32) (covered >= 255 ? 256 : juce::jmax (covered, 0));
-            reinterpret_cast<juce::PixelRGB*> (pixel)->blend (colour, level);
+            reinterpret_cast<PixelType*> (pixel)->blend (colour, level);
         }
 
         delta[lastRow] = 0;

@@ -3,7 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 /** Strokes a curve that runs left to right (every x met once) with round joints and ends, straight
-    into the pixels of an RGB image.
+    into the pixels of an RGB or ARGB image.
 
     The stroke is the set of points within half the width of the curve. Its extent in each of
     four sub-columns per pixel comes from the curve's samples within that distance; each pixel
@@ -26,13 +26,14 @@ public:
     /** Strokes path, in its own units mapped to device pixels by toDevice (a scale and
         translation), with the given width in path units. Returns false with nothing drawn when
         the path is not one sub-path running left to right, the stroke is too wide, or the image
-        is not the prepared RGB size; the caller then strokes it another way. */
+        is not RGB or ARGB of the prepared size; the caller then strokes it another way. */
     bool stroke (const juce::Image::BitmapData& image, const juce::Path& path, const juce::AffineTransform& toDevice,
                  float width, juce::Colour colour);
 
 private:
     bool collectCentreline (const juce::Path& path, const juce::AffineTransform& toDevice);
     void spread (float radius);
+    template <typename PixelType>
     void fill (const juce::Image::BitmapData& image, juce::PixelARGB colour);
     void resetCentreline() noexcept;
 

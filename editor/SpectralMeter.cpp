@@ -96,14 +96,15 @@ juce::String SpectralMeter::formatFrequency (float hz)
 }
 
 //==============================================================================
-void SpectralMeter::strokeInPlace (juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& type, juce::Colour colour)
+void SpectralMeter::strokeInPlace (juce::Graphics& g, const juce::Image::BitmapData* pixels, const juce::Path& path,
+                                   const juce::PathStrokeType& type, juce::Colour colour)
 {
     // Nothing to change on screen: skip the costly outline.
     if (colour.getAlpha() == 0 || path.isEmpty())
         return;
 
     // Every curve here runs left to right, which the column stroker draws far faster.
-    if (framePixels != nullptr && stroker.stroke (*framePixels, path, toDevice, type.getStrokeThickness(), colour))
+    if (pixels != nullptr && stroker.stroke (*pixels, path, toDevice, type.getStrokeThickness(), colour))
         return;
 
     // The same outline Graphics::strokePath would make, but into storage kept between frames.
@@ -333,13 +334,13 @@ void SpectralMeter::drawSpectrum (juce::Graphics& g, juce::Path* trails, Spectru
     {
         auto& trail = trails[(spectrumWriteIndex + j) % N];
         const float a = 1.0f - (float) (N - j) / (float) N;
-        strokeInPlace (g, trail, spectrumStroke, colour.withAlpha (0.2f * a * a * a));
+        strokeInPlace (g, framePixels, trail, spectrumStroke, colour.withAlpha (0.2f * a * a * a));
         trail.applyTransform (midShrink);
     }
 
     auto& current = trails[spectrumWriteIndex % N];
-    strokeInPlace (g, current, spectrumShadowStroke, rgba (0.0f, 0.0f, 0.2f, 0.2f));
-    strokeInPlace (g, current, spectrumStroke, colour);
+    strokeInPlace (g, framePixels, current, spectrumShadowStroke, rgba (0.0f, 0.0f, 0.2f, 0.2f));
+    strokeInPlace (g, framePixels, current, spectrumStroke, colour);
     current.applyTransform (midShrink);
 }
 
@@ -402,6 +403,7 @@ void SpectralMeter::drawCurves (juce::Graphics& g, float W, float H, int N)
     const float Wd = W - 8.0f;
     const int channels = juce::jlimit (1, 2, numChannels);
     const int w = curveWriteIndex % N;
+    bool unchanged = true;
 
     for (int c = channels - 1; c >= 0; --c)
     {
@@ -423,38 +425,63 @@ void SpectralMeter::drawCurves (juce::Graphics& g, float W, float H, int N)
                     db += blend[c][b] * bandResponseDb[b][i].load (std::memory_order_relaxed);
 
             const juce::Point<float> p (Wd * responseX[i] + 3.0f, H * displayYNorm (db) + 2.0f);
+            unchanged = unchanged && p == lastCurve[c][i];
+            lastCurve[c][i] = p;
 
             if (i == 0)
                 path.startNewSubPath (p);
             else
                 path.lineTo (p);
         }
-
-        strokeInPlace (g, path, curveShadowStroke, rgba (0.0f, 0.0f, 0.0f, 0.8f));
     }
 
+    // While the curves stand still, every frame draws the same trails: once the whole ring holds
+    // one curve at its successive shrinks, the composited curves are kept as an overlay and laid
+    // over the following frames instead of being stroked again.
+    const int key[] = { N, channels, frame.getWidth(), frame.getHeight() };
+    const bool sameKey = std::equal (std::begin (key), std::end (key), std::begin (curveLayerKey));
+    std::copy (std::begin (key), std::end (key), std::begin (curveLayerKey));
+    framesCurvesStill = (unchanged && sameKey) ? framesCurvesStill + 1 : 0;
+    const bool ringIsStill = framePixels != nullptr && framesCurvesStill >= N;
+
+    if (! ringIsStill)
+    {
+        curveLayerValid = false;
+        strokeCurves (g, framePixels, N, w, channels);
+    }
+    else
+    {
+        if (! curveLayerValid)
+        {
+            if (curveLayer.getWidth() != frame.getWidth() || curveLayer.getHeight() != frame.getHeight())
+                curveLayer = juce::Image (juce::Image::ARGB, frame.getWidth(), frame.getHeight(), true, juce::SoftwareImageType());
+            else
+                curveLayer.clear (curveLayer.getBounds());
+
+            {
+                juce::Graphics lg (curveLayer);
+                lg.addTransform (toDevice);
+                const juce::Image::BitmapData layerPixels (curveLayer, juce::Image::BitmapData::readWrite);
+                strokeCurves (lg, &layerPixels, N, w, channels);
+            }
+            curveOverlay.setImage (curveLayer);
+            curveLayerValid = true;
+        }
+
+        if (! curveOverlay.drawOver (*framePixels))
+            strokeCurves (g, framePixels, N, w, channels);
+    }
+
+    // Each trail is shrunk once per frame after it is drawn; the current curves join the trails.
     for (int j = 1; j < N; ++j)
     {
         const int k = (w + j) % N;
-        const float a = 0.2f - (float) (N - j) * 0.2f / (float) N;
 
         if (channels > 1)
-        {
-            strokeInPlace (g, curveTrails[1][k], curveStroke, rgba (1.0f, 0.0f, 0.7f, a));
             curveTrails[1][k].applyTransform (sideShrink);
-        }
 
-        strokeInPlace (g, curveTrails[0][k], curveStroke, rgba (0.0f, 1.0f, 1.0f, a));
         curveTrails[0][k].applyTransform (midShrink);
     }
-
-    if (channels > 1)
-        strokeInPlace (g, curveTrails[1][w], curveStroke, rgba (1.0f, 0.0f, 0.7f, 1.0f));
-
-    strokeInPlace (g, curveTrails[0][w], curveStroke, rgba (0.0f, 1.0f, 1.0f, 1.0f));
-
-    for (int c = channels - 1; c >= 0; --c)
-        strokeInPlace (g, curveTrails[c][w], curveHighlightStroke, rgba (1.0f, 1.0f, 1.0f, 0.5f));
 
     curveWriteIndex = (w + 1) % N;
 
@@ -462,6 +489,31 @@ void SpectralMeter::drawCurves (juce::Graphics& g, float W, float H, int N)
         curveTrails[1][w].applyTransform (sideShrink);
 
     curveTrails[0][w].applyTransform (midShrink);
+}
+
+void SpectralMeter::strokeCurves (juce::Graphics& g, const juce::Image::BitmapData* pixels, int N, int w, int channels)
+{
+    for (int c = channels - 1; c >= 0; --c)
+        strokeInPlace (g, pixels, curveTrails[c][w], curveShadowStroke, rgba (0.0f, 0.0f, 0.0f, 0.8f));
+
+    for (int j = 1; j < N; ++j)
+    {
+        const int k = (w + j) % N;
+        const float a = 0.2f - (float) (N - j) * 0.2f / (float) N;
+
+        if (channels > 1)
+            strokeInPlace (g, pixels, curveTrails[1][k], curveStroke, rgba (1.0f, 0.0f, 0.7f, a));
+
+        strokeInPlace (g, pixels, curveTrails[0][k], curveStroke, rgba (0.0f, 1.0f, 1.0f, a));
+    }
+
+    if (channels > 1)
+        strokeInPlace (g, pixels, curveTrails[1][w], curveStroke, rgba (1.0f, 0.0f, 0.7f, 1.0f));
+
+    strokeInPlace (g, pixels, curveTrails[0][w], curveStroke, rgba (0.0f, 1.0f, 1.0f, 1.0f));
+
+    for (int c = channels - 1; c >= 0; --c)
+        strokeInPlace (g, pixels, curveTrails[c][w], curveHighlightStroke, rgba (1.0f, 1.0f, 1.0f, 0.5f));
 }
 
 void SpectralMeter::drawHandles (juce::Graphics& g, float W, float H)

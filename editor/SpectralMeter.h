@@ -102,7 +102,9 @@ private:
     void drawHandles (juce::Graphics&, float W, float H);
     void drawGlassAndFrame (juce::Graphics&, float W, float H);
     void paintGlassAndFrame (juce::Graphics&, float W, float H) const;
-    void strokeInPlace (juce::Graphics&, const juce::Path&, const juce::PathStrokeType&, juce::Colour);
+    void strokeCurves (juce::Graphics&, const juce::Image::BitmapData* pixels, int N, int w, int channels);
+    void strokeInPlace (juce::Graphics&, const juce::Image::BitmapData* pixels, const juce::Path&, const juce::PathStrokeType&,
+                        juce::Colour);
 
     void updatePointer (int x, int y, bool withHzAndDb);
     int handleUnderPointer() const noexcept;
@@ -123,6 +125,14 @@ private:
     float frameScale = 0.0f;
     juce::AffineTransform toDevice;
     ColumnStroker stroker;
+
+    // The equaliser curves with their trails, composited, while they stand still.
+    juce::Point<float> lastCurve[2][numResponsePoints];
+    int curveLayerKey[4] {};                 // history, channel groups, frame size
+    int framesCurvesStill = 0;
+    bool curveLayerValid = false;
+    juce::Image curveLayer;
+    PixelOverlay curveOverlay;
     juce::Image overlay;                     // glass and frame at device resolution
     PixelOverlay pixelOverlay;               // the same, ready to lay over the frame's pixels
     int overlayWidth = 0;

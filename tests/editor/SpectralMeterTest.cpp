@@ -373,6 +373,57 @@ TEST_F (SpectralMeterRender, HandlesOfBandsThatAreOffShowOnlyWhileHovering)
     EXPECT_GT (shown, hidden + 0.3f);
 }
 
+TEST_F (SpectralMeterRender, StillCurvesLaidOverFromTheirKeptLayerLookAsWhenStrokedAgain)
+{
+    // The same scene twice: once standing still, so that after a full ring of frames the curves
+    // come from the kept layer, once with the blend factors trembling by a millionth, so that
+    // every frame strokes them anew.
+    DisplayScene trembling;
+    trembling.feed (1.5f);
+    SpectralMeter moving;
+    moving.setSize (W, H);
+    trembling.attach (moving, true);
+    moving.selectedBell = 0;
+
+    for (auto* m : { &meter, &moving })
+    {
+        m->mainPoints = m->sidechainPoints = nullptr;
+        m->selectedBell = 1;
+    }
+
+    for (float scale : { 1.0f, 1.5f })
+    {
+        SCOPED_TRACE (scale);
+        juce::Image still, stroked;
+
+        for (int frame = 0; frame < 2 * SpectralMeter::maxHistory + 2; ++frame)
+        {
+            for (int b = 0; b < SpectralMeter::numBands; ++b)
+                moving.blend[0][b] = moving.blend[1][b] = frame % 2 == 0 ? 1.0f : 0.999999f;
+
+            still = render (meter, scale);
+            stroked = render (moving, scale);
+        }
+
+        int differing = 0;
+        int largest = 0;
+
+        for (int y = 0; y < still.getHeight(); ++y)
+            for (int x = 0; x < still.getWidth(); ++x)
+            {
+                const auto a = still.getPixelAt (x, y), b = stroked.getPixelAt (x, y);
+                const int d = juce::jmax (std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                          std::abs (a.getBlue() - b.getBlue()));
+                largest = juce::jmax (largest, d);
+                differing += d > 2 ? 1 : 0;
+            }
+
+        EXPECT_LE (largest, 8);
+        EXPECT_LT (differing, still.getWidth());
+        EXPECT_NEAR (rowOf (still, curveX (80.0f), scale, isMidCurve), curveY (expectedDb (0, 80.0f)), 1.5f);
+    }
+}
+
 //==============================================================================
 TEST_F (SpectralMeterRender, PaintingWhileAHostThreadPreparesAtChangingRatesIsSafe)
 {
