@@ -28,7 +28,6 @@ void ColumnStroker::prepare (int widthPixels, int heightPixels)
     spanTop.malloc (cells);
     spanBottom.malloc (cells);
     rowDelta.calloc ((size_t) height + 2);
-    corners.malloc ((size_t) maxCorners);
 
     for (size_t i = 0; i < cells; ++i)
     {
@@ -108,10 +107,9 @@ bool ColumnStroker::collectCentreline (const juce::Path& path, const juce::Affin
     numCorners = 0;
 
     // One chord of the curve, in device pixels: the curve's height at the centre of every cell
-    // it crosses. The tips of peaks and dips, and both ends, fall between cell centres and are
-    // kept as corners to be measured exactly.
-    int lastDirection = 0;
-
+    // it crosses. The two ends fall between cell centres and are kept to be measured exactly, so
+    // the round ends sit where they belong; the curves drawn here bend smoothly elsewhere, where
+    // the centres four to a pixel follow them closely enough.
     const auto addCorner = [&] (float x, float y)
     {
         if (numCorners < maxCorners)
@@ -130,16 +128,6 @@ bool ColumnStroker::collectCentreline (const juce::Path& path, const juce::Affin
 
         if (! isFinite (xEnd, y2) || xEnd < x1 - 0.01f)
             return false;
-
-        const int direction = y2 > y1 ? 1 : (y2 < y1 ? -1 : 0);
-
-        if (direction != 0)
-        {
-            if (lastDirection != 0 && direction != lastDirection)
-                addCorner (lastX, lastY);
-
-            lastDirection = direction;
-        }
 
         lastX = x2;
         lastY = y2;
@@ -309,7 +297,7 @@ void ColumnStroker::spread (float radius)
         }
     }
 
-    // The pen around each corner, at its exact distance from the cell centres.
+    // The pen around each end, at its exact distance from the cell centres.
     for (int i = 0; i < numCorners; ++i)
     {
         const auto corner = corners[i];

@@ -46,8 +46,8 @@ private:
     // (top and bottom differ only where the curve meets the centre more than once), then the
     // stroke's span there. Untouched cells hold an empty range.
     juce::HeapBlock<float> centreTop, centreBottom, spanTop, spanBottom;
-    juce::HeapBlock<juce::Point<float>> corners;   // peaks, dips and ends, device pixels
-    static constexpr int maxCorners = 8192;
+    static constexpr int maxCorners = 2;
+    juce::Point<float> corners[maxCorners];   // the curve's two ends, device pixels
     int numCorners = 0;
     juce::HeapBlock<int> rowDelta;     // coverage changes down one pixel column, height + 2 rows
     int firstCell = 0;                 // cells the centreline touched
