@@ -325,6 +325,17 @@ void ColumnStroker::fill (const juce::Image::BitmapData& image, juce::PixelARGB 
     constexpr float unitsPerPixel = 256.0f;
     int* delta = rowDelta;
 
+    // The colour scaled for each coverage level as PixelRGB::blend (colour, level) scales it, so
+    // each pixel needs only the plain blend.
+    juce::PixelARGB scaled[257];
+
+    for (juce::uint32 level = 0; level <= 256; ++level)
+    {
+        const auto rb = ((level * colour.getEvenBytes()) >> 8) & 0x00ff00ffu;
+        const auto ag = ((level * colour.getOddBytes()) >> 8) & 0x00ff00ffu;
+        scaled[level] = juce::PixelARGB ((juce::uint8) (ag >> 16), (juce::uint8) (rb >> 16), (juce::uint8) ag, (juce::uint8) rb);
+    }
+
     for (int column = firstSpan / subColumns; column <= lastSpan / subColumns; ++column)
     {
         int firstRow = height;
@@ -374,8 +385,8 @@ void ColumnStroker::fill (const juce::Image::BitmapData& image, juce::PixelARGB 
 
             // As the edge-table fill: 255 or more is a full pixel, below that the colour is
             // scaled by level / 256; a level of 0 leaves the pixel as it is.
-            const auto level = (juce::uint32) (covered >= 255 ? 256 : juce::jmax (covered, 0));
-            reinterpret_cast<PixelType*> (pixel)->blend (colour, level);
+            const int level = covered >= 255 ? 256 : juce::jmax (covered, 0);
+            reinterpret_cast<PixelType*> (pixel)->blend (scaled[level]);
         }
 
         delta[lastRow] = 0;

@@ -12,6 +12,7 @@ void PixelOverlay::setImage (const juce::Image& overlay)
     const auto bytes = (size_t) w * 3 * (size_t) h;
     colour.malloc (bytes);
     keep.malloc (bytes);
+    rowShows.malloc ((size_t) h);
 
     const juce::Image::BitmapData source (overlay, juce::Image::BitmapData::readOnly);
 
@@ -19,6 +20,7 @@ void PixelOverlay::setImage (const juce::Image& overlay)
     {
         auto* colourRow = colour + (size_t) y * (size_t) w * 3;
         auto* keepRow = keep + (size_t) y * (size_t) w * 3;
+        bool shows = false;
 
         for (int x = 0; x < w; ++x)
         {
@@ -32,7 +34,11 @@ void PixelOverlay::setImage (const juce::Image& overlay)
                 colourRow[3 * x + i] = cb[i];
                 keepRow[3 * x + i] = (juce::uint16) (256 - p.getAlpha());
             }
+
+            shows = shows || p.getAlpha() != 0;
         }
+
+        rowShows[y] = shows;
     }
 
     width = w;
@@ -49,6 +55,9 @@ bool PixelOverlay::drawOver (const juce::Image::BitmapData& image) const
 
     for (int y = 0; y < height; ++y)
     {
+        if (! rowShows[y])
+            continue;
+
         auto* __restrict dest = image.getLinePointer (y);
         const auto* __restrict c = colour + (size_t) y * (size_t) rowBytes;
         const auto* __restrict k = keep + (size_t) y * (size_t) rowBytes;

@@ -26,4 +26,5 @@ private:
     int height = 0;
     juce::HeapBlock<juce::uint8> colour;   // width * 3 bytes a row
     juce::HeapBlock<juce::uint16> keep;    // 256 - alpha for each of those bytes
+    juce::HeapBlock<bool> rowShows;        // rows with anything to lay over
 };

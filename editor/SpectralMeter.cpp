@@ -2,6 +2,8 @@
 
 #include "BinaryData.h"
 
+#include <cstring>
+
 namespace
 {
 using juce::Colour;
@@ -177,25 +179,7 @@ bool SpectralMeter::paintLayers (juce::Graphics& g, float W, float H)
     midShrink = juce::AffineTransform::scale (0.96f, 0.98f, 0.5f * Wd, 0.0f);
     sideShrink = juce::AffineTransform::scale (0.96f, 0.975f, 0.5f * Wd, 0.0f);
 
-    g.setColour (rgba (0.0f, 0.0f, 0.0f, 1.0f));
-    g.fillRect (0.0f, 0.0f, W, H);
-
-    g.setColour (rgba (1.0f, 1.0f, 1.0f, 0.12f));
-
-    for (auto f : gridHz)
-        g.fillRect (Wd * displayX (f) + 2.25f, 4.0f, 1.5f, H - 6.0f);
-
-    for (int k = 19; k >= 1; k -= 2)
-        g.fillRect (0.0f, H * (float) k / 23.0f + 1.25f, W, 1.5f);
-
-    g.fillRect (0.0f, 0.25f, W, 1.5f);
-
-    if (customFreqs != 0)
-    {
-        g.setColour (rgba (0.0f, 0.4f, 1.0f, 0.5f));
-        g.fillRect (W * displayX (lowFreqCurrent) - 2.5f, 0.0f, 5.0f, H);
-        g.fillRect (W * displayX (highFreqCurrent) - 2.5f, 0.0f, 5.0f, H);
-    }
+    drawBackground (g, W, H);
 
     spectrumWriteIndex = (spectrumWriteIndex + 1) % N;
 
@@ -205,12 +189,7 @@ bool SpectralMeter::paintLayers (juce::Graphics& g, float W, float H)
     if (mainPoints != nullptr)
         drawSpectrum (g, mainTrails, mainPoints, mainPointsLock, internalColour, W, H);
 
-    g.setGradientFill (juce::ColourGradient (rgba (0.0f, 0.0f, 0.0f, 0.8f), 0.0f, 0.0f,
-                                             rgba (0.0f, 0.0f, 0.0f, 0.0f), 0.0f, 0.09f * H, false));
-    g.fillRect (0.0f, 0.0f, W, 0.09f * H);
-    g.setGradientFill (juce::ColourGradient (rgba (0.0f, 0.0f, 0.0f, 0.0f), 0.0f, 0.84f * H,
-                                             rgba (0.0f, 0.0f, 0.0f, 0.8f), 0.0f, H, false));
-    g.fillRect (0.0f, 0.84f * H, W, 0.16f * H);
+    drawShades (g, W, H);
 
     if (sidechainActive != 0 && mainPoints != nullptr && sidechainPoints != nullptr)
         drawClashMarks (g, W, H);
@@ -268,6 +247,90 @@ bool SpectralMeter::paintLayers (juce::Graphics& g, float W, float H)
 }
 
 //==============================================================================
+void SpectralMeter::paintBackground (juce::Graphics& g, float W, float H) const
+{
+    const float Wd = W - 8.0f;
+    g.setColour (rgba (0.0f, 0.0f, 0.0f, 1.0f));
+    g.fillRect (0.0f, 0.0f, W, H);
+
+    g.setColour (rgba (1.0f, 1.0f, 1.0f, 0.12f));
+
+    for (auto f : gridHz)
+        g.fillRect (Wd * displayX (f) + 2.25f, 4.0f, 1.5f, H - 6.0f);
+
+    for (int k = 19; k >= 1; k -= 2)
+        g.fillRect (0.0f, H * (float) k / 23.0f + 1.25f, W, 1.5f);
+
+    g.fillRect (0.0f, 0.25f, W, 1.5f);
+
+    if (customFreqs != 0)
+    {
+        g.setColour (rgba (0.0f, 0.4f, 1.0f, 0.5f));
+        g.fillRect (W * displayX (lowFreqCurrent) - 2.5f, 0.0f, 5.0f, H);
+        g.fillRect (W * displayX (highFreqCurrent) - 2.5f, 0.0f, 5.0f, H);
+    }
+}
+
+void SpectralMeter::drawBackground (juce::Graphics& g, float W, float H)
+{
+    // Background, grid and detector-range bars change only with the size and the range: they are
+    // painted into a picture when one of those changes, and each frame starts as its copy.
+    const float key[] = { (float) frame.getWidth(), (float) frame.getHeight(), (float) customFreqs, lowFreqCurrent, highFreqCurrent };
+
+    if (framePixels == nullptr)
+    {
+        paintBackground (g, W, H);
+        return;
+    }
+
+    if (! std::equal (std::begin (key), std::end (key), std::begin (backgroundKey)) || ! background.isValid())
+    {
+        std::copy (std::begin (key), std::end (key), std::begin (backgroundKey));
+
+        if (background.getWidth() != frame.getWidth() || background.getHeight() != frame.getHeight())
+            background = juce::Image (juce::Image::RGB, frame.getWidth(), frame.getHeight(), false, juce::SoftwareImageType());
+
+        juce::Graphics bg (background);
+        bg.addTransform (toDevice);
+        paintBackground (bg, W, H);
+    }
+
+    const juce::Image::BitmapData source (background, juce::Image::BitmapData::readOnly);
+    const auto rowBytes = (size_t) framePixels->width * (size_t) framePixels->pixelStride;
+
+    for (int y = 0; y < framePixels->height; ++y)
+        std::memcpy (framePixels->getLinePointer (y), source.getLinePointer (y), rowBytes);
+}
+
+void SpectralMeter::paintShades (juce::Graphics& g, float W, float H) const
+{
+    g.setGradientFill (juce::ColourGradient (rgba (0.0f, 0.0f, 0.0f, 0.8f), 0.0f, 0.0f,
+                                             rgba (0.0f, 0.0f, 0.0f, 0.0f), 0.0f, 0.09f * H, false));
+    g.fillRect (0.0f, 0.0f, W, 0.09f * H);
+    g.setGradientFill (juce::ColourGradient (rgba (0.0f, 0.0f, 0.0f, 0.0f), 0.0f, 0.84f * H,
+                                             rgba (0.0f, 0.0f, 0.0f, 0.8f), 0.0f, H, false));
+    g.fillRect (0.0f, 0.84f * H, W, 0.16f * H);
+
+}
+
+void SpectralMeter::drawShades (juce::Graphics& g, float W, float H)
+{
+    // The shades never change for a size: composited once and laid over the rows they cover.
+    if (framePixels != nullptr && (shades.getWidth() != framePixels->width || shades.getHeight() != framePixels->height))
+    {
+        shades = juce::Image (juce::Image::ARGB, framePixels->width, framePixels->height, true, juce::SoftwareImageType());
+        {
+            juce::Graphics sg (shades);
+            sg.addTransform (toDevice);
+            paintShades (sg, W, H);
+        }
+        shadeOverlay.setImage (shades);
+    }
+
+    if (framePixels == nullptr || ! shadeOverlay.drawOver (*framePixels))
+        paintShades (g, W, H);
+}
+
 void SpectralMeter::buildSpectrum (juce::Path& path, SpectrumPoint* points, juce::CriticalSection* pointsLock, float width, float height)
 {
     const int F = juce::jlimit (0, lastPoint, firstUsedRecord);

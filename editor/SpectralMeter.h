@@ -94,6 +94,10 @@ public:
 private:
     bool prepareFrame (float W, float H, float scale);
     bool paintLayers (juce::Graphics&, float W, float H);
+    void paintBackground (juce::Graphics&, float W, float H) const;
+    void drawBackground (juce::Graphics&, float W, float H);
+    void paintShades (juce::Graphics&, float W, float H) const;
+    void drawShades (juce::Graphics&, float W, float H);
     void drawSpectrum (juce::Graphics&, juce::Path* trails, SpectrumPoint* points, juce::CriticalSection* pointsLock,
                        juce::Colour colour, float width, float height);
     void buildSpectrum (juce::Path&, SpectrumPoint* points, juce::CriticalSection* pointsLock, float width, float height);
@@ -125,6 +129,10 @@ private:
     float frameScale = 0.0f;
     juce::AffineTransform toDevice;
     ColumnStroker stroker;
+    juce::Image background;                  // background, grid and range bars for backgroundKey
+    float backgroundKey[5] {};
+    juce::Image shades;
+    PixelOverlay shadeOverlay;
 
     // The equaliser curves with their trails, composited, while they stand still.
     juce::Point<float> lastCurve[2][numResponsePoints];
