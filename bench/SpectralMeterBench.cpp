@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include "BinaryData.h"
 #include "tests/support/DisplayScene.h"
 
@@ -66,7 +68,11 @@ void BM_SpectralMeterPaint (benchmark::State& state)
     }
 }
 
+// The machine is shared: the least of the repetitions is the figure to compare.
+const auto leastOf = [] (const std::vector<double>& v) { return *std::min_element (v.begin(), v.end()); };
+
 BENCHMARK (BM_SpectralMeterPaint)
+    ->ComputeStatistics ("min", leastOf)
     ->ArgNames ({ "scene", "scale%" })
     ->ArgsProduct ({ { fullScene, movingCurves, noTrails, noSpectra, upToShades, backgroundOnly }, { 100, 150 } })
     ->Unit (benchmark::kMillisecond);

@@ -13,6 +13,13 @@ constexpr float flatness = 0.2f;
 constexpr int maxChordsPerCurve = 64;
 
 bool isFinite (float a, float b) noexcept { return std::isfinite (a) && std::isfinite (b); }
+
+// The smallest whole number not below v, for v well inside the range of int.
+int ceilToInt (float v) noexcept
+{
+    const int i = (int) v;
+    return i + ((float) i < v ? 1 : 0);
+}
 } // namespace
 
 void ColumnStroker::prepare (int widthPixels, int heightPixels)
@@ -110,15 +117,13 @@ bool ColumnStroker::collectCentreline (const juce::Path& path, const juce::Affin
     // it crosses. The two ends fall between cell centres and are kept to be measured exactly, so
     // the round ends sit where they belong; the curves drawn here bend smoothly elsewhere, where
     // the centres four to a pixel follow them closely enough.
-    const auto addCorner = [&] (float x, float y)
-    {
-        if (numCorners < maxCorners)
-            corners[numCorners++] = { x, y };
+    float* const tops = centreTop + margin;
+    float* const bottoms = centreBottom + margin;
+    int first = firstCell, last = lastCell;
 
-        const int m = juce::jlimit (lowestCell, highestCell, (int) std::floor (x * cellsPerPixel));
-        firstCell = juce::jmin (firstCell, m);
-        lastCell = juce::jmax (lastCell, m);
-    };
+    // The cells touched are kept in registers while walking, and handed back however it ends, so
+    // that a refused curve can still be wiped.
+    const juce::ScopeGuard handBack { [&] { firstCell = first; lastCell = last; } };
 
     const auto addChord = [&] (float x2, float y2)
     {
@@ -126,37 +131,44 @@ bool ColumnStroker::collectCentreline (const juce::Path& path, const juce::Affin
         const float y1 = lastY;
         const float xEnd = x2 * cellsPerPixel;
 
-        if (! isFinite (xEnd, y2) || xEnd < x1 - 0.01f)
+        if (! (xEnd >= x1 - 0.01f) || ! isFinite (xEnd, y2))
             return false;
 
         lastX = x2;
         lastY = y2;
         const float x2c = juce::jmax (xEnd, x1);
 
-        if (x2c < (float) lowestCell || x1 >= (float) (highestCell + 1))
-            return true;
-
-        // Cells whose centre m + 0.5 lies in [x1, x2c).
-        const int c1 = juce::jmax (lowestCell, (int) std::ceil (x1 - 0.5f));
-        const int c2 = juce::jmin (highestCell, (int) std::ceil (x2c - 0.5f) - 1);
+        // Cells whose centre m + 0.5 lies in [x1, x2c), limited to the cells kept.
+        const float from = juce::jlimit ((float) lowestCell, (float) (highestCell + 1), x1 - 0.5f);
+        const float to = juce::jlimit ((float) lowestCell, (float) (highestCell + 1), x2c - 0.5f);
+        const int c1 = ceilToInt (from);
+        const int c2 = ceilToInt (to) - 1;
 
         if (c2 < c1)
             return true;
 
         const float slope = (y2 - y1) / (x2c - x1);
+        float y = y1 + ((float) c1 + 0.5f - x1) * slope;
 
-        for (int m = c1; m <= c2; ++m)
+        for (int m = c1; m <= c2; ++m, y += slope)
         {
-            const float y = y1 + ((float) m + 0.5f - x1) * slope;
-            auto& top = centreTop[margin + m];
-            auto& bottom = centreBottom[margin + m];
-            top = juce::jmin (top, y);
-            bottom = juce::jmax (bottom, y);
+            tops[m] = juce::jmin (tops[m], y);
+            bottoms[m] = juce::jmax (bottoms[m], y);
         }
 
-        firstCell = juce::jmin (firstCell, c1);
-        lastCell = juce::jmax (lastCell, c2);
+        first = juce::jmin (first, c1);
+        last = juce::jmax (last, c2);
         return true;
+    };
+
+    const auto addCorner = [&] (float x, float y)
+    {
+        if (numCorners < maxCorners)
+            corners[numCorners++] = { x, y };
+
+        const int m = juce::jlimit (lowestCell, highestCell, (int) std::floor (x * cellsPerPixel));
+        first = juce::jmin (first, m);
+        last = juce::jmax (last, m);
     };
 
     juce::Path::Iterator element (path);

@@ -182,11 +182,24 @@ TEST (ColumnStroker, RefusesWhatItCannotDrawAndLeavesTheImageAlone)
         for (int x = 0; x < 64; ++x)
             ASSERT_EQ (image.getPixelAt (x, y).getBrightness(), 0.0f) << x << ", " << y;
 
-    // After the refusals it still draws, and a path far off the image draws nothing.
+    // After the refusals it draws exactly what a fresh stroker draws: nothing of the refused
+    // curves is left behind; a path far off the image draws nothing.
     juce::Path farAway;
     farAway.startNewSubPath (1000.0f, 5.0f);
     farAway.lineTo (2000.0f, 5.0f);
     EXPECT_TRUE (stroker.stroke (pixels, farAway, {}, 2.0f, juce::Colours::white));
     EXPECT_TRUE (stroker.stroke (pixels, fine, {}, 2.0f, juce::Colours::white));
     EXPECT_GT (image.getPixelAt (30, 15).getBrightness(), 0.9f);
+
+    ColumnStroker fresh;
+    fresh.prepare (64, 32);
+    juce::Image expected (juce::Image::RGB, 64, 32, true);
+    {
+        const juce::Image::BitmapData expectedPixels (expected, juce::Image::BitmapData::readWrite);
+        EXPECT_TRUE (fresh.stroke (expectedPixels, fine, {}, 2.0f, juce::Colours::white));
+    }
+
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            ASSERT_EQ (image.getPixelAt (x, y), expected.getPixelAt (x, y)) << x << ", " << y;
 }
