@@ -108,35 +108,63 @@ void BM_GlassPrescaledBlit (benchmark::State& state)
     }
 }
 
+// The same pre-scaled glass laid over the pixels in one vectorised pass, as the display does.
+void BM_GlassOverlayPass (benchmark::State& state)
+{
+    auto glass = juce::ImageFileFormat::loadFrom (BinaryData::square_glass_png, (size_t) BinaryData::square_glass_pngSize);
+    juce::Image scaled (juce::Image::ARGB, 754, 354, true);
+    juce::Graphics (scaled).drawImage (glass, 0, 0, 754, 354, 0, 0, glass.getWidth(), glass.getHeight());
+    PixelOverlay overlay;
+    overlay.setImage (scaled);
+    juce::Image image (juce::Image::RGB, 754, 354, true);
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
+
+    for (auto _ : state)
+    {
+        overlay.drawOver (pixels);
+        benchmark::ClobberMemory();
+    }
+}
+
 BENCHMARK (BM_GlassStretchedEachPaint)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_GlassPrescaledBlit)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_GlassOverlayPass)->Unit (benchmark::kMillisecond);
 
 //==============================================================================
-// One spectrum curve of 180 points at 754 x 354: as cubics or as lines, stroked with curved or
-// bevelled joints, its outline made once and only filled, or as column spans.
+// The display's own spectrum curve (180 points, cubics) at 754 x 354: stroked as it is or
+// flattened into lines, with curved or bevelled joints, its outline made once and only filled, or
+// drawn as column spans.
 void BM_OneSpectrumCurve (benchmark::State& state)
 {
     const int variant = (int) state.range (0);
     DisplayScene inputs;
-    inputs.feed (1.0f);
-    const auto* points = inputs.mainAnalyzer.points;
+    inputs.feed (1.5f);
+    SpectralMeter meter;
+    meter.setSize (754, 354);
+    inputs.attach (meter, false);
+    meter.responseX = nullptr;
 
-    juce::Path curve;
-    const auto map = [] (float x, float y) { return juce::Point<float> (x * 754.0f + 2.0f, (1.0f - y) * 354.0f + 2.0f); };
-    const auto norm = [] (float db) { return db * 0.007142857f + 0.5714286f; };
-    curve.startNewSubPath (map (points[1].xPos, norm (points[1].levelDb)));
-
-    for (int i = 2; i < numSpectrumPoints; ++i)
     {
-        if (points[i].binCount <= 0)
-            continue;
+        juce::Image scratch (juce::Image::RGB, 754, 354, true);
+        juce::Graphics g (scratch);
+        meter.paintEntireComponent (g, true);
+    }
 
-        const auto p = map (points[i].xPos, norm (points[i].levelDb));
+    juce::Path curve = meter.mainTrails[meter.spectrumWriteIndex];
 
-        if (variant == 1)
-            curve.lineTo (p);
-        else
-            curve.cubicTo (curve.getCurrentPosition() * 0.75f + p * 0.25f, curve.getCurrentPosition() * 0.25f + p * 0.75f, p);
+    if (variant == 1)
+    {
+        juce::Path lines;
+
+        for (juce::PathFlatteningIterator it (curve); it.next();)
+        {
+            if (lines.isEmpty())
+                lines.startNewSubPath (it.x1, it.y1);
+
+            lines.lineTo (it.x2, it.y2);
+        }
+
+        curve = lines;
     }
 
     const auto joint = variant == 2 ? juce::PathStrokeType::beveled : juce::PathStrokeType::curved;
@@ -166,7 +194,7 @@ void BM_OneSpectrumCurve (benchmark::State& state)
 }
 
 BENCHMARK (BM_OneSpectrumCurve)
-    ->ArgNames ({ "cubics0_lines1_bevel2_fillOnly3_columns4" })
+    ->ArgNames ({ "cubics0_lines1_bevel2_outlineFill3_columns4" })
     ->DenseRange (0, 4)
     ->Unit (benchmark::kMicrosecond);
 } // namespace
