@@ -274,7 +274,8 @@ void ColumnStroker::spread (float radius)
 {
     // Half the height of the round pen at j cells from its centre.
     std::array<float, 128> halfHeight {};
-    const int reach = juce::jmin (margin, (int) halfHeight.size() - 1, (int) (radius * (float) subColumns));
+    const int reach = juce::jmin (margin - 1, (int) halfHeight.size() - 1, (int) (radius * (float) subColumns));
+    const float beyond = radius * (float) subColumns - (float) reach;   // the pen's edge, in cells past the last tap
 
     for (int j = 0; j <= reach; ++j)
     {
@@ -304,6 +305,26 @@ void ColumnStroker::spread (float radius)
         {
             const float t = (top[m - j] < top[m + j] ? top[m - j] : top[m + j]) - h;
             const float b = (bottom[m - j] > bottom[m + j] ? bottom[m - j] : bottom[m + j]) + h;
+            outTop[m] = outTop[m] < t ? outTop[m] : t;
+            outBottom[m] = outBottom[m] > b ? outBottom[m] : b;
+        }
+    }
+
+    // Where the pen's edge falls between two cell centres, the curve at that edge, interpolated,
+    // still touches the column: without it a steep curve would come out thinner. A neighbour
+    // without a curve makes the interpolation huge, which the comparison ignores.
+    if (beyond > 0.0f && reach + 1 < margin)
+    {
+        const int j = reach;
+
+        for (int m = firstSpan; m <= lastSpan; ++m)
+        {
+            const float leftTop = top[m - j] + (top[m - j - 1] - top[m - j]) * beyond;
+            const float rightTop = top[m + j] + (top[m + j + 1] - top[m + j]) * beyond;
+            const float leftBottom = bottom[m - j] + (bottom[m - j - 1] - bottom[m - j]) * beyond;
+            const float rightBottom = bottom[m + j] + (bottom[m + j + 1] - bottom[m + j]) * beyond;
+            const float t = leftTop < rightTop ? leftTop : rightTop;
+            const float b = leftBottom > rightBottom ? leftBottom : rightBottom;
             outTop[m] = outTop[m] < t ? outTop[m] : t;
             outBottom[m] = outBottom[m] > b ? outBottom[m] : b;
         }
