@@ -169,6 +169,12 @@ bool SpectralMeter::prepareFrame (float W, float H, float scale)
     frameGraphics = std::make_unique<juce::Graphics> (frame);
     frameGraphics->addTransform (toDevice);
     stroker.prepare (frameWidth, frameHeight);
+
+    // Every kept picture belongs to the old size and scale.
+    background = {};
+    shades = {};
+    curveLayerValid = false;
+    framesCurvesStill = 0;
     return true;
 }
 
