@@ -16,8 +16,13 @@
 
     Every field is public: the editor's timer copies the engine's display values in and repaints.
     Paint runs on the message thread; it reads and annotates the analysers' display points while
-    holding the analyser's display lock, so a preparation on a host thread cannot rewrite them
-    under it. */
+    holding the analyser's display lock (mainPointsLock, sidechainPointsLock), so a preparation on
+    a host thread cannot rewrite them under it, and strokes the curves after letting it go.
+
+    Each paint draws into a frame of device pixels that is then copied onto the target: the curves
+    go straight into its pixels as column spans, and what changes only with the size (background
+    and grid, shades, glass and frame), or not at all while the equaliser curves stand still, is
+    kept composited and laid over in one pass. */
 class SpectralMeter : public juce::Component,
                       public juce::ChangeBroadcaster
 {
@@ -141,6 +146,7 @@ private:
     bool curveLayerValid = false;
     juce::Image curveLayer;
     PixelOverlay curveOverlay;
+
     juce::Image overlay;                     // glass and frame at device resolution
     PixelOverlay pixelOverlay;               // the same, ready to lay over the frame's pixels
     int overlayWidth = 0;
