@@ -78,6 +78,56 @@ BENCHMARK (BM_SpectralMeterPaint)
     ->Unit (benchmark::kMillisecond);
 
 //==============================================================================
+// The full scene at the 780 x 450 window with each history length the editor's rate choice
+// gives (6 at 15 Hz, 10 at 24, 13 at 30, 17 at 40, 20 at 60), curves still or moving.
+void BM_SpectralMeterPaintByHistory (benchmark::State& state)
+{
+    const int history = (int) state.range (0);
+    const bool moving = state.range (1) != 0;
+
+    DisplayScene inputs;
+    inputs.feed (1.0f, 1000.0f, 1000.0f);
+    SpectralMeter meter;
+    meter.setSize (754, 354);
+    inputs.attach (meter, true);
+    meter.historyLength = history;
+    meter.selectedBell = 1;
+    meter.hovering = 1;
+
+    juce::Image image (juce::Image::RGB, 754, 354, true);
+    juce::Graphics g (image);
+    int frame = 0;
+
+    const auto paintOnce = [&]
+    {
+        if (moving)
+        {
+            const float b = 0.5f + 0.5f * std::sin ((float) ++frame * 0.3f);
+
+            for (int band = 0; band < SpectralMeter::numBands; ++band)
+                meter.blend[0][band] = meter.blend[1][band] = b;
+        }
+
+        meter.paintEntireComponent (g, true);
+    };
+
+    for (int i = 0; i < 45; ++i)
+        paintOnce();
+
+    for (auto _ : state)
+    {
+        paintOnce();
+        benchmark::ClobberMemory();
+    }
+}
+
+BENCHMARK (BM_SpectralMeterPaintByHistory)
+    ->ComputeStatistics ("min", leastOf)
+    ->ArgNames ({ "history", "moving" })
+    ->ArgsProduct ({ { 6, 10, 13, 17, 20 }, { 0, 1 } })
+    ->Unit (benchmark::kMillisecond);
+
+//==============================================================================
 // The glass texture, stretched from its 341 x 341 pixels at every paint against a copy pre-scaled
 // to the display once and blitted.
 void BM_GlassStretchedEachPaint (benchmark::State& state)
