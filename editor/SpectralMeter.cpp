@@ -2,6 +2,8 @@
 
 #include "BinaryData.h"
 
+#include <cstring>
+
 namespace
 {
 using juce::Colour;
@@ -52,10 +54,7 @@ SpectralMeter::SpectralMeter()
       font20 (juce::Font (monoTypeface).withHeight (20.0f)),
       font92 (juce::Font (monoTypeface).withHeight (92.0f))
 {
-    int glassSize = 0;
-
-    if (auto* glassData = BinaryData::getNamedResource ("square_glass_png", glassSize))
-        glassImage = juce::ImageFileFormat::loadFrom (glassData, (size_t) glassSize);
+    glassImage = juce::ImageFileFormat::loadFrom (BinaryData::square_glass_png, (size_t) BinaryData::square_glass_pngSize);
 
     if (glassImage.isValid())
     {
@@ -90,7 +89,7 @@ juce::String SpectralMeter::formatFrequency (float hz)
         return juce::String (hz, 1) + "Hz";
 
     if (hz < 1000.0f)
-        return juce::String ((float) juce::roundToInt (hz), 0) + "Hz";
+        return juce::String (std::round (hz), 0) + "Hz";   // halves away from zero
 
     if (hz < 10000.0f)
         return juce::String (hz * 0.001f, 2) + "kHz";
@@ -99,10 +98,15 @@ juce::String SpectralMeter::formatFrequency (float hz)
 }
 
 //==============================================================================
-void SpectralMeter::strokeInPlace (juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& type, juce::Colour colour)
+void SpectralMeter::strokeInPlace (juce::Graphics& g, const juce::Image::BitmapData* pixels, const juce::Path& path,
+                                   const juce::PathStrokeType& type, juce::Colour colour)
 {
     // Nothing to change on screen: skip the costly outline.
     if (colour.getAlpha() == 0 || path.isEmpty())
+        return;
+
+    // Every curve here runs left to right, which the column stroker draws far faster.
+    if (pixels != nullptr && stroker.stroke (*pixels, path, toDevice, type.getStrokeThickness(), colour))
         return;
 
     // The same outline Graphics::strokePath would make, but into storage kept between frames.
@@ -117,58 +121,87 @@ void SpectralMeter::paint (juce::Graphics& g)
     const auto bounds = getLocalBounds().toFloat();
     const float W = bounds.getWidth();
     const float H = bounds.getHeight();
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    if (! prepareFrame (W, H, scale))
+        return;
+
+    bool complete = false;
+
+    {
+        const juce::Graphics::ScopedSaveState frameState (*frameGraphics);
+        const juce::Image::BitmapData pixels (frame, juce::Image::BitmapData::readWrite);
+        framePixels = &pixels;
+        complete = paintLayers (*frameGraphics, W, H);
+        framePixels = nullptr;
+    }
+
+    // The frame holds device pixels: a plain copy onto the target.
+    {
+        const juce::Graphics::ScopedSaveState state (g);
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+        g.setOpacity (1.0f);
+        g.drawImageTransformed (frame, juce::AffineTransform::scale (1.0f / frameScale));
+    }
+
+    if (complete)
+    {
+        const double t1 = juce::Time::getMillisecondCounterHiRes();
+        paintMsSmoothed += ((t1 - t0) - paintMsSmoothed) * 0.05;
+    }
+}
+
+bool SpectralMeter::prepareFrame (float W, float H, float scale)
+{
+    const int frameWidth = juce::roundToInt (W * scale);
+    const int frameHeight = juce::roundToInt (H * scale);
+
+    if (frameWidth <= 0 || frameHeight <= 0 || ! (scale > 0.0f))
+        return false;
+
+    if (frame.isValid() && frame.getWidth() == frameWidth && frame.getHeight() == frameHeight && frameScale == scale)
+        return true;
+
+    frameGraphics.reset();
+    frame = juce::Image (juce::Image::RGB, frameWidth, frameHeight, true, juce::SoftwareImageType());
+    frameScale = scale;
+    toDevice = juce::AffineTransform::scale (scale);
+    frameGraphics = std::make_unique<juce::Graphics> (frame);
+    frameGraphics->addTransform (toDevice);
+    stroker.prepare (frameWidth, frameHeight);
+
+    // Every kept picture belongs to the old size and scale.
+    background = {};
+    shades = {};
+    curveLayerValid = false;
+    framesCurvesStill = 0;
+    return true;
+}
+
+bool SpectralMeter::paintLayers (juce::Graphics& g, float W, float H)
+{
     const float Wd = W - 8.0f;
     const int N = juce::jlimit (1, maxHistory, historyLength);
-
     midShrink = juce::AffineTransform::scale (0.96f, 0.98f, 0.5f * Wd, 0.0f);
     sideShrink = juce::AffineTransform::scale (0.96f, 0.975f, 0.5f * Wd, 0.0f);
 
-    g.setColour (rgba (0.0f, 0.0f, 0.0f, 1.0f));
-    g.fillRect (0.0f, 0.0f, W, H);
-
-    g.setColour (rgba (1.0f, 1.0f, 1.0f, 0.12f));
-
-    for (auto f : gridHz)
-        g.fillRect (Wd * displayX (f) + 2.25f, 4.0f, 1.5f, H - 6.0f);
-
-    for (int k = 19; k >= 1; k -= 2)
-        g.fillRect (0.0f, H * (float) k / 23.0f + 1.25f, W, 1.5f);
-
-    g.fillRect (0.0f, 0.25f, W, 1.5f);
-
-    if (customFreqs != 0)
-    {
-        g.setColour (rgba (0.0f, 0.4f, 1.0f, 0.5f));
-        g.fillRect (W * displayX (lowFreqCurrent) - 2.5f, 0.0f, 5.0f, H);
-        g.fillRect (W * displayX (highFreqCurrent) - 2.5f, 0.0f, 5.0f, H);
-    }
+    drawBackground (g, W, H);
 
     spectrumWriteIndex = (spectrumWriteIndex + 1) % N;
 
     if (sidechainActive != 0 && sidechainPoints != nullptr)
-    {
-        const juce::ScopedLock lock (lockOrNone (sidechainPointsLock));
-        drawSpectrum (g, sidechainTrails, sidechainPoints, externalColour, W, H);
-    }
+        drawSpectrum (g, sidechainTrails, sidechainPoints, sidechainPointsLock, externalColour, W, H);
 
     if (mainPoints != nullptr)
-    {
-        const juce::ScopedLock lock (lockOrNone (mainPointsLock));
-        drawSpectrum (g, mainTrails, mainPoints, internalColour, W, H);
-    }
+        drawSpectrum (g, mainTrails, mainPoints, mainPointsLock, internalColour, W, H);
 
-    g.setGradientFill (juce::ColourGradient (rgba (0.0f, 0.0f, 0.0f, 0.8f), 0.0f, 0.0f,
-                                             rgba (0.0f, 0.0f, 0.0f, 0.0f), 0.0f, 0.09f * H, false));
-    g.fillRect (0.0f, 0.0f, W, 0.09f * H);
-    g.setGradientFill (juce::ColourGradient (rgba (0.0f, 0.0f, 0.0f, 0.0f), 0.0f, 0.84f * H,
-                                             rgba (0.0f, 0.0f, 0.0f, 0.8f), 0.0f, H, false));
-    g.fillRect (0.0f, 0.84f * H, W, 0.16f * H);
+    drawShades (g, W, H);
 
     if (sidechainActive != 0 && mainPoints != nullptr && sidechainPoints != nullptr)
         drawClashMarks (g, W, H);
 
     if (responseX == nullptr)
-        return;
+        return false;
 
     drawCurves (g, W, H, N);
     drawHandles (g, W, H);
@@ -216,17 +249,102 @@ void SpectralMeter::paint (juce::Graphics& g)
     }
 
     drawGlassAndFrame (g, W, H);
-
-    const double t1 = juce::Time::getMillisecondCounterHiRes();
-    paintMsSmoothed += ((t1 - t0) - paintMsSmoothed) * 0.05;
+    return true;
 }
 
 //==============================================================================
-void SpectralMeter::drawSpectrum (juce::Graphics& g, juce::Path* trails, SpectrumPoint* points, juce::Colour colour, float width, float height)
+void SpectralMeter::paintBackground (juce::Graphics& g, float W, float H) const
+{
+    const float Wd = W - 8.0f;
+    g.setColour (rgba (0.0f, 0.0f, 0.0f, 1.0f));
+    g.fillRect (0.0f, 0.0f, W, H);
+
+    g.setColour (rgba (1.0f, 1.0f, 1.0f, 0.12f));
+
+    for (auto f : gridHz)
+        g.fillRect (Wd * displayX (f) + 2.25f, 4.0f, 1.5f, H - 6.0f);
+
+    for (int k = 19; k >= 1; k -= 2)
+        g.fillRect (0.0f, H * (float) k / 23.0f + 1.25f, W, 1.5f);
+
+    g.fillRect (0.0f, 0.25f, W, 1.5f);
+
+    if (customFreqs != 0)
+    {
+        g.setColour (rgba (0.0f, 0.4f, 1.0f, 0.5f));
+        g.fillRect (W * displayX (lowFreqCurrent) - 2.5f, 0.0f, 5.0f, H);
+        g.fillRect (W * displayX (highFreqCurrent) - 2.5f, 0.0f, 5.0f, H);
+    }
+}
+
+void SpectralMeter::drawBackground (juce::Graphics& g, float W, float H)
+{
+    // Background, grid and detector-range bars change only with the size and the range: they are
+    // painted into a picture when one of those changes, and each frame starts as its copy.
+    const float key[] = { (float) frame.getWidth(), (float) frame.getHeight(), (float) customFreqs, lowFreqCurrent, highFreqCurrent };
+
+    if (framePixels == nullptr)
+    {
+        paintBackground (g, W, H);
+        return;
+    }
+
+    if (! std::equal (std::begin (key), std::end (key), std::begin (backgroundKey)) || ! background.isValid())
+    {
+        std::copy (std::begin (key), std::end (key), std::begin (backgroundKey));
+
+        if (background.getWidth() != frame.getWidth() || background.getHeight() != frame.getHeight())
+            background = juce::Image (juce::Image::RGB, frame.getWidth(), frame.getHeight(), false, juce::SoftwareImageType());
+
+        juce::Graphics bg (background);
+        bg.addTransform (toDevice);
+        paintBackground (bg, W, H);
+    }
+
+    const juce::Image::BitmapData source (background, juce::Image::BitmapData::readOnly);
+    const auto rowBytes = (size_t) framePixels->width * (size_t) framePixels->pixelStride;
+
+    for (int y = 0; y < framePixels->height; ++y)
+        std::memcpy (framePixels->getLinePointer (y), source.getLinePointer (y), rowBytes);
+}
+
+void SpectralMeter::paintShades (juce::Graphics& g, float W, float H) const
+{
+    g.setGradientFill (juce::ColourGradient (rgba (0.0f, 0.0f, 0.0f, 0.8f), 0.0f, 0.0f,
+                                             rgba (0.0f, 0.0f, 0.0f, 0.0f), 0.0f, 0.09f * H, false));
+    g.fillRect (0.0f, 0.0f, W, 0.09f * H);
+    g.setGradientFill (juce::ColourGradient (rgba (0.0f, 0.0f, 0.0f, 0.0f), 0.0f, 0.84f * H,
+                                             rgba (0.0f, 0.0f, 0.0f, 0.8f), 0.0f, H, false));
+    g.fillRect (0.0f, 0.84f * H, W, 0.16f * H);
+
+}
+
+void SpectralMeter::drawShades (juce::Graphics& g, float W, float H)
+{
+    // The shades never change for a size: composited once and laid over the rows they cover.
+    if (framePixels != nullptr && (shades.getWidth() != framePixels->width || shades.getHeight() != framePixels->height))
+    {
+        shades = juce::Image (juce::Image::ARGB, framePixels->width, framePixels->height, true, juce::SoftwareImageType());
+        {
+            juce::Graphics sg (shades);
+            sg.addTransform (toDevice);
+            paintShades (sg, W, H);
+        }
+        shadeOverlay.setImage (shades);
+    }
+
+    if (framePixels == nullptr || ! shadeOverlay.drawOver (*framePixels))
+        paintShades (g, W, H);
+}
+
+void SpectralMeter::buildSpectrum (juce::Path& path, SpectrumPoint* points, juce::CriticalSection* pointsLock, float width, float height)
 {
     const int F = juce::jlimit (0, lastPoint, firstUsedRecord);
-    const int N = juce::jlimit (1, maxHistory, historyLength);
     const auto used = [] (int index) { return juce::jlimit (0, lastPoint, index); };
+
+    // The points are read and annotated under the analyser's display lock, since a preparation
+    // on a host thread rewrites them; the curve is stroked after the lock is let go.
+    const juce::ScopedLock lock (lockOrNone (pointsLock));
 
     for (int i = 1; i < numSpectrumPoints; ++i)
         points[i].normLevel = normaliseLevel (points[i].levelDb);
@@ -267,55 +385,68 @@ void SpectralMeter::drawSpectrum (juce::Graphics& g, juce::Path* trails, Spectru
 
     const auto map = [width, height] (juce::Point<float> p) { return juce::Point<float> (p.x * width + 2.0f, (1.0f - p.y) * height + 2.0f); };
 
-    auto& path = trails[spectrumWriteIndex];
     path.clear();
     path.startNewSubPath (map (pos (0)));
 
     for (int i = juce::jmax (F, 1); i < numSpectrumPoints; ++i)
         if (points[i].binCount > 0)
             path.cubicTo (map (points[used (points[i].prevUsed)].cpOut), map (points[i].cpIn), map (pos (i)));
+}
+
+void SpectralMeter::drawSpectrum (juce::Graphics& g, juce::Path* trails, SpectrumPoint* points, juce::CriticalSection* pointsLock,
+                                  juce::Colour colour, float width, float height)
+{
+    buildSpectrum (trails[spectrumWriteIndex], points, pointsLock, width, height);
+    const int N = juce::jlimit (1, maxHistory, historyLength);
 
     for (int j = 1; j < N; ++j)
     {
         auto& trail = trails[(spectrumWriteIndex + j) % N];
         const float a = 1.0f - (float) (N - j) / (float) N;
-        strokeInPlace (g, trail, spectrumStroke, colour.withAlpha (0.2f * a * a * a));
+        strokeInPlace (g, framePixels, trail, spectrumStroke, colour.withAlpha (0.2f * a * a * a));
         trail.applyTransform (midShrink);
     }
 
     auto& current = trails[spectrumWriteIndex % N];
-    strokeInPlace (g, current, spectrumShadowStroke, rgba (0.0f, 0.0f, 0.2f, 0.2f));
-    strokeInPlace (g, current, spectrumStroke, colour);
+    strokeInPlace (g, framePixels, current, spectrumShadowStroke, rgba (0.0f, 0.0f, 0.2f, 0.2f));
+    strokeInPlace (g, framePixels, current, spectrumStroke, colour);
     current.applyTransform (midShrink);
 }
 
 void SpectralMeter::drawClashMarks (juce::Graphics& g, float W, float H)
 {
-    const juce::ScopedLock mainLock (lockOrNone (mainPointsLock));
-    const juce::ScopedLock sidechainLock (lockOrNone (sidechainPointsLock));
     const float Wd = W - 8.0f;
-
-    const auto peakOf = [] (const SpectrumPoint* points)
-    {
-        float peak = -60.0f;
-
-        for (int i = 0; i < numSpectrumPoints; ++i)
-            peak = juce::jmax (peak, points[i].levelDb);
-
-        return peak;
-    };
-
-    const float mainPeak = peakOf (mainPoints);
-    const float sidechainPeak = peakOf (sidechainPoints);
+    float barX[clashBarPoints];
     float clashMax = 0.0f;
 
-    // Weight 1 at an analyser's own peak, falling to 0 at 18 dB below it.
-    for (int i = 0; i < numSpectrumPoints; ++i)
     {
-        const float wMain = juce::jlimit (0.0f, 1.0f, (mainPoints[i].levelDb + (18.0f - mainPeak)) * (1.0f / 18.0f));
-        const float wSide = juce::jlimit (0.0f, 1.0f, (sidechainPoints[i].levelDb + (18.0f - sidechainPeak)) * (1.0f / 18.0f));
-        clash[i] = wSide * wMain;
-        clashMax = juce::jmax (clashMax, clash[i]);
+        const juce::ScopedLock mainLock (lockOrNone (mainPointsLock));
+        const juce::ScopedLock sidechainLock (lockOrNone (sidechainPointsLock));
+
+        const auto peakOf = [] (const SpectrumPoint* points)
+        {
+            float peak = -60.0f;
+
+            for (int i = 0; i < numSpectrumPoints; ++i)
+                peak = juce::jmax (peak, points[i].levelDb);
+
+            return peak;
+        };
+
+        const float mainPeak = peakOf (mainPoints);
+        const float sidechainPeak = peakOf (sidechainPoints);
+
+        // Weight 1 at an analyser's own peak, falling to 0 at 18 dB below it.
+        for (int i = 0; i < numSpectrumPoints; ++i)
+        {
+            const float wMain = juce::jlimit (0.0f, 1.0f, (mainPoints[i].levelDb + (18.0f - mainPeak)) * (1.0f / 18.0f));
+            const float wSide = juce::jlimit (0.0f, 1.0f, (sidechainPoints[i].levelDb + (18.0f - sidechainPeak)) * (1.0f / 18.0f));
+            clash[i] = wSide * wMain;
+            clashMax = juce::jmax (clashMax, clash[i]);
+        }
+
+        for (int i = 0; i < clashBarPoints; ++i)
+            barX[i] = mainPoints[i].xPos;
     }
 
     for (int i = 0; i < clashBarPoints; ++i)
@@ -326,7 +457,7 @@ void SpectralMeter::drawClashMarks (juce::Graphics& g, float W, float H)
             continue;
 
         g.setColour (colour);
-        g.fillRect (mainPoints[i].xPos * Wd + 2.0f - 0.0023611113f * W, 0.005f * H + 2.0f, 0.0047222227f * W, 0.04f * H);
+        g.fillRect (barX[i] * Wd + 2.0f - 0.0023611113f * W, 0.005f * H + 2.0f, 0.0047222227f * W, 0.04f * H);
     }
 
     clashSmoothed += (clashMax - clashSmoothed) * 0.005f;
@@ -341,6 +472,7 @@ void SpectralMeter::drawCurves (juce::Graphics& g, float W, float H, int N)
     const float Wd = W - 8.0f;
     const int channels = juce::jlimit (1, 2, numChannels);
     const int w = curveWriteIndex % N;
+    bool unchanged = true;
 
     for (int c = channels - 1; c >= 0; --c)
     {
@@ -362,38 +494,63 @@ void SpectralMeter::drawCurves (juce::Graphics& g, float W, float H, int N)
                     db += blend[c][b] * bandResponseDb[b][i].load (std::memory_order_relaxed);
 
             const juce::Point<float> p (Wd * responseX[i] + 3.0f, H * displayYNorm (db) + 2.0f);
+            unchanged = unchanged && p == lastCurve[c][i];
+            lastCurve[c][i] = p;
 
             if (i == 0)
                 path.startNewSubPath (p);
             else
                 path.lineTo (p);
         }
-
-        strokeInPlace (g, path, curveShadowStroke, rgba (0.0f, 0.0f, 0.0f, 0.8f));
     }
 
+    // While the curves stand still, every frame draws the same trails: once the whole ring holds
+    // one curve at its successive shrinks, the composited curves are kept as an overlay and laid
+    // over the following frames instead of being stroked again.
+    const int key[] = { N, channels, frame.getWidth(), frame.getHeight() };
+    const bool sameKey = std::equal (std::begin (key), std::end (key), std::begin (curveLayerKey));
+    std::copy (std::begin (key), std::end (key), std::begin (curveLayerKey));
+    framesCurvesStill = (unchanged && sameKey) ? framesCurvesStill + 1 : 0;
+    const bool ringIsStill = framePixels != nullptr && framesCurvesStill >= N;
+
+    if (! ringIsStill)
+    {
+        curveLayerValid = false;
+        strokeCurves (g, framePixels, N, w, channels);
+    }
+    else
+    {
+        if (! curveLayerValid)
+        {
+            if (curveLayer.getWidth() != frame.getWidth() || curveLayer.getHeight() != frame.getHeight())
+                curveLayer = juce::Image (juce::Image::ARGB, frame.getWidth(), frame.getHeight(), true, juce::SoftwareImageType());
+            else
+                curveLayer.clear (curveLayer.getBounds());
+
+            {
+                juce::Graphics lg (curveLayer);
+                lg.addTransform (toDevice);
+                const juce::Image::BitmapData layerPixels (curveLayer, juce::Image::BitmapData::readWrite);
+                strokeCurves (lg, &layerPixels, N, w, channels);
+            }
+            curveOverlay.setImage (curveLayer);
+            curveLayerValid = true;
+        }
+
+        if (! curveOverlay.drawOver (*framePixels))
+            strokeCurves (g, framePixels, N, w, channels);
+    }
+
+    // Each trail is shrunk once per frame after it is drawn; the current curves join the trails.
     for (int j = 1; j < N; ++j)
     {
         const int k = (w + j) % N;
-        const float a = 0.2f - (float) (N - j) * 0.2f / (float) N;
 
         if (channels > 1)
-        {
-            strokeInPlace (g, curveTrails[1][k], curveStroke, rgba (1.0f, 0.0f, 0.7f, a));
             curveTrails[1][k].applyTransform (sideShrink);
-        }
 
-        strokeInPlace (g, curveTrails[0][k], curveStroke, rgba (0.0f, 1.0f, 1.0f, a));
         curveTrails[0][k].applyTransform (midShrink);
     }
-
-    if (channels > 1)
-        strokeInPlace (g, curveTrails[1][w], curveStroke, rgba (1.0f, 0.0f, 0.7f, 1.0f));
-
-    strokeInPlace (g, curveTrails[0][w], curveStroke, rgba (0.0f, 1.0f, 1.0f, 1.0f));
-
-    for (int c = channels - 1; c >= 0; --c)
-        strokeInPlace (g, curveTrails[c][w], curveHighlightStroke, rgba (1.0f, 1.0f, 1.0f, 0.5f));
 
     curveWriteIndex = (w + 1) % N;
 
@@ -401,6 +558,31 @@ void SpectralMeter::drawCurves (juce::Graphics& g, float W, float H, int N)
         curveTrails[1][w].applyTransform (sideShrink);
 
     curveTrails[0][w].applyTransform (midShrink);
+}
+
+void SpectralMeter::strokeCurves (juce::Graphics& g, const juce::Image::BitmapData* pixels, int N, int w, int channels)
+{
+    for (int c = channels - 1; c >= 0; --c)
+        strokeInPlace (g, pixels, curveTrails[c][w], curveShadowStroke, rgba (0.0f, 0.0f, 0.0f, 0.8f));
+
+    for (int j = 1; j < N; ++j)
+    {
+        const int k = (w + j) % N;
+        const float a = 0.2f - (float) (N - j) * 0.2f / (float) N;
+
+        if (channels > 1)
+            strokeInPlace (g, pixels, curveTrails[1][k], curveStroke, rgba (1.0f, 0.0f, 0.7f, a));
+
+        strokeInPlace (g, pixels, curveTrails[0][k], curveStroke, rgba (0.0f, 1.0f, 1.0f, a));
+    }
+
+    if (channels > 1)
+        strokeInPlace (g, pixels, curveTrails[1][w], curveStroke, rgba (1.0f, 0.0f, 0.7f, 1.0f));
+
+    strokeInPlace (g, pixels, curveTrails[0][w], curveStroke, rgba (0.0f, 1.0f, 1.0f, 1.0f));
+
+    for (int c = channels - 1; c >= 0; --c)
+        strokeInPlace (g, pixels, curveTrails[c][w], curveHighlightStroke, rgba (1.0f, 1.0f, 1.0f, 0.5f));
 }
 
 void SpectralMeter::drawHandles (juce::Graphics& g, float W, float H)
@@ -488,11 +670,17 @@ void SpectralMeter::drawGlassAndFrame (juce::Graphics& g, float W, float H)
         overlayHeight = Hi;
         overlayScale = scale;
         overlay = juce::Image (juce::Image::ARGB, juce::jmax (1, juce::roundToInt ((float) Wi * scale)),
-                               juce::jmax (1, juce::roundToInt ((float) Hi * scale)), true);
-        juce::Graphics og (overlay);
-        og.addTransform (juce::AffineTransform::scale (scale));
-        paintGlassAndFrame (og, W, H);
+                               juce::jmax (1, juce::roundToInt ((float) Hi * scale)), true, juce::SoftwareImageType());
+        {
+            juce::Graphics og (overlay);
+            og.addTransform (juce::AffineTransform::scale (scale));
+            paintGlassAndFrame (og, W, H);
+        }
+        pixelOverlay.setImage (overlay);
     }
+
+    if (framePixels != nullptr && pixelOverlay.drawOver (*framePixels))
+        return;
 
     const juce::Graphics::ScopedSaveState state (g);
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);

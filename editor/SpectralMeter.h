@@ -3,9 +3,12 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "../engine/SpectrumPoint.h"
+#include "ColumnStroker.h"
 #include "MeterEvent.h"
+#include "PixelOverlay.h"
 
 #include <atomic>
+#include <memory>
 
 /** The editor's large display: grid, detector-range bars, the processed and side-chain spectra
     with fading trails, clash marks, the live mid and side equaliser curves, band handles,
@@ -13,8 +16,13 @@
 
     Every field is public: the editor's timer copies the engine's display values in and repaints.
     Paint runs on the message thread; it reads and annotates the analysers' display points while
-    holding the analyser's display lock, so a preparation on a host thread cannot rewrite them
-    under it. */
+    holding the analyser's display lock (mainPointsLock, sidechainPointsLock), so a preparation on
+    a host thread cannot rewrite them under it, and strokes the curves after letting it go.
+
+    Each paint draws into a frame of device pixels that is then copied onto the target: the curves
+    go straight into its pixels as column spans, and what changes only with the size (background
+    and grid, shades, glass and frame), or not at all while the equaliser curves stand still, is
+    kept composited and laid over in one pass. */
 class SpectralMeter : public juce::Component,
                       public juce::ChangeBroadcaster
 {
@@ -89,13 +97,23 @@ public:
     juce::AffineTransform sideShrink;
 
 private:
-    void drawSpectrum (juce::Graphics&, juce::Path* trails, SpectrumPoint* points, juce::Colour colour, float width, float height);
+    bool prepareFrame (float W, float H, float scale);
+    bool paintLayers (juce::Graphics&, float W, float H);
+    void paintBackground (juce::Graphics&, float W, float H) const;
+    void drawBackground (juce::Graphics&, float W, float H);
+    void paintShades (juce::Graphics&, float W, float H) const;
+    void drawShades (juce::Graphics&, float W, float H);
+    void drawSpectrum (juce::Graphics&, juce::Path* trails, SpectrumPoint* points, juce::CriticalSection* pointsLock,
+                       juce::Colour colour, float width, float height);
+    void buildSpectrum (juce::Path&, SpectrumPoint* points, juce::CriticalSection* pointsLock, float width, float height);
     void drawClashMarks (juce::Graphics&, float W, float H);
     void drawCurves (juce::Graphics&, float W, float H, int N);
     void drawHandles (juce::Graphics&, float W, float H);
     void drawGlassAndFrame (juce::Graphics&, float W, float H);
     void paintGlassAndFrame (juce::Graphics&, float W, float H) const;
-    void strokeInPlace (juce::Graphics&, const juce::Path&, const juce::PathStrokeType&, juce::Colour);
+    void strokeCurves (juce::Graphics&, const juce::Image::BitmapData* pixels, int N, int w, int channels);
+    void strokeInPlace (juce::Graphics&, const juce::Image::BitmapData* pixels, const juce::Path&, const juce::PathStrokeType&,
+                        juce::Colour);
 
     void updatePointer (int x, int y, bool withHzAndDb);
     int handleUnderPointer() const noexcept;
@@ -107,7 +125,30 @@ private:
     juce::Font font20;
     juce::Font font92;
     juce::Path strokeOutline;                // outline of the stroke being drawn, storage kept
+
+    // Each paint draws into this image of device pixels and copies it onto the target once:
+    // the curves are stroked straight into its pixels.
+    juce::Image frame;
+    std::unique_ptr<juce::Graphics> frameGraphics;
+    const juce::Image::BitmapData* framePixels = nullptr;   // only while a paint runs
+    float frameScale = 0.0f;
+    juce::AffineTransform toDevice;
+    ColumnStroker stroker;
+    juce::Image background;                  // background, grid and range bars for backgroundKey
+    float backgroundKey[5] {};
+    juce::Image shades;
+    PixelOverlay shadeOverlay;
+
+    // The equaliser curves with their trails, composited, while they stand still.
+    juce::Point<float> lastCurve[2][numResponsePoints];
+    int curveLayerKey[4] {};                 // history, channel groups, frame size
+    int framesCurvesStill = 0;
+    bool curveLayerValid = false;
+    juce::Image curveLayer;
+    PixelOverlay curveOverlay;
+
     juce::Image overlay;                     // glass and frame at device resolution
+    PixelOverlay pixelOverlay;               // the same, ready to lay over the frame's pixels
     int overlayWidth = 0;
     int overlayHeight = 0;
     float overlayScale = 0.0f;
