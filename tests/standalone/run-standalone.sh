@@ -21,7 +21,9 @@ if [ "${1:-}" != "--inner" ]; then
 fi
 shift
 mode="$1" app="$2" closer="$3" signal="$4" prefix="$5"
-startup_limit=30 quit_limit=15
+# Generous: a sanitised build on a machine busy with parallel tests paints slowly, and a close
+# request waits behind the paints already queued (seen up to half a minute under TSan).
+startup_limit=60 quit_limit=60
 canvas_width=780 canvas_height=450
 # The part of the display below its 0 dB line and above its captions, on the canvas (x, y, width,
 # height): the spectra show there, while the band curves, flat at 0 dB with no audio, and their
