@@ -13,9 +13,19 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    /** The picture as the stretched draw of background puts it on a target with this many
+        device pixels per canvas unit; what each paint copies. */
+    static juce::Image scaledBackground (const juce::Image& picture, juce::Rectangle<int> canvas, float scale);
+
     /** The 1560 x 900 picture, decoded by every canvas: drawn at half size it stays sharp up to 2x. */
     juce::Image background;
 
 private:
+    // Resampling the large picture costs milliseconds each paint, so it is resampled once per
+    // size and pixel scale and then copied pixel for pixel.
+    juce::Image scaled;
+    juce::Rectangle<int> scaledFor;
+    float scaledScale = 0.0f;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditorScaler)
 };

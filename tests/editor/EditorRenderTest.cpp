@@ -121,3 +121,63 @@ TEST_F (EditorFixture, CrispAtOneAndAHalfTimes)
         strongest = juce::jmax (strongest, std::abs (image.getPixelAt (x, 34).getBrightness() - image.getPixelAt (x + 1, 34).getBrightness()));
     EXPECT_GT (strongest, 0.3f) << "the title is blurred";
 }
+
+namespace
+{
+/** The largest difference of a colour channel, and of the alpha, between two images of the same size. */
+std::pair<int, int> largestDifferences (const juce::Image& a, const juce::Image& b)
+{
+    int colour = 0, alpha = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            for (const int d : { p.getRed() - q.getRed(), p.getGreen() - q.getGreen(), p.getBlue() - q.getBlue() })
+                colour = juce::jmax (colour, std::abs (d));
+            alpha = juce::jmax (alpha, std::abs (p.getAlpha() - q.getAlpha()));
+        }
+    return { colour, alpha };
+}
+} // namespace
+
+TEST_F (EditorFixture, BackgroundKeptAtDeviceSizeLooksAsTheStretchedPicture)
+{
+    // The canvas copies a picture resampled once per size; it must put down the pixels the
+    // stretched picture itself would, at window sizes with whole and fractional scales and on
+    // screens of more than one device pixel per unit, and again after a change of size.
+    makeProcessor();
+    auto& e = openEditor();
+    const auto& picture = e.scaler.background;
+    ASSERT_TRUE (picture.isValid());
+
+    for (const auto& [width, screenScale] : { std::pair { 780, 1.0f }, { 1170, 1.0f }, { 1000, 1.0f }, { 780, 1.25f }, { 1170, 2.0f }, { 780, 1.0f } })
+    {
+        e.setSize (width, width * 450 / 780);
+        const auto transform = e.scaler.getTransform().followedBy (juce::AffineTransform::scale (screenScale));
+        const auto draw = [&] (const std::function<void (juce::Graphics&)>& paint)
+        {
+            juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) e.getWidth() * screenScale),
+                               juce::roundToInt ((float) e.getHeight() * screenScale), true, juce::SoftwareImageType());
+            juce::Graphics g (image);
+            g.addTransform (transform);
+            paint (g);
+            return image;
+        };
+
+        const auto stretched = draw ([&] (juce::Graphics& g) {
+            g.drawImage (picture, e.scaler.getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit, false);
+        });
+        const auto kept = draw ([&] (juce::Graphics& g) { e.scaler.paint (g); });
+        const auto keptAgain = draw ([&] (juce::Graphics& g) { e.scaler.paint (g); });
+
+        SCOPED_TRACE (juce::String (width) + " wide at " + juce::String (screenScale) + "x");
+        // The same colours; the stretched picture's last column is not quite opaque (alpha 253),
+        // the kept one is, and reading that column back unpremultiplied rounds by one.
+        for (const auto& image : { kept, keptAgain })
+        {
+            const auto [colour, alpha] = largestDifferences (stretched, image);
+            EXPECT_LE (colour, 1);
+            EXPECT_LE (alpha, 2);
+        }
+    }
+}
