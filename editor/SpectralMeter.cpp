@@ -76,6 +76,9 @@ SpectralMeter::SpectralMeter()
 
     for (int b = 0; b < numBands; ++b)
         bandCaptions[b] = "Bell " + juce::String (b + 1) + " controls";
+
+    // Each paint copies a frame of device pixels over the whole bounds, so nothing beneath shows.
+    setOpaque (true);
 }
 
 SpectralMeter::~SpectralMeter() = default;

@@ -2,6 +2,7 @@
 // renders are kept in the build folder (tests/renders/) for a person to look at.
 
 #include "EditorFixture.h"
+#include "RenderSupport.h"
 
 #include <BinaryData.h>
 
@@ -179,5 +180,45 @@ TEST_F (EditorFixture, BackgroundKeptAtDeviceSizeLooksAsTheStretchedPicture)
             EXPECT_LE (colour, 1);
             EXPECT_LE (alpha, 2);
         }
+    }
+}
+
+TEST_P (EditorRender, OpaqueDisplayLeavesTheWindowAsItWas)
+{
+    // The display covers its bounds, so the window need not paint the background beneath it:
+    // two windows on one processor, one with the display treated as see-through, render alike.
+    const int width = GetParam();
+    makeProcessor();
+    processor->uiWidth = width;
+    processor->uiHeight = width * 450 / 780;
+    setParameter ("listen", 1.0f);
+    prepare();
+    processNoise();
+    auto& opaque = openEditor();
+    std::unique_ptr<Editor> seeThrough (static_cast<Editor*> (processor->createEditor()));
+    seeThrough->spectralMeter.setOpaque (false);
+    ASSERT_TRUE (opaque.spectralMeter.isOpaque());
+
+    for (int i = 0; i < 8; ++i)
+    {
+        EditorTestAccess::tick (opaque);
+        EditorTestAccess::tick (*seeThrough);
+    }
+
+    for (const float screenScale : { 1.0f, 1.25f })
+    {
+        SCOPED_TRACE (screenScale);
+        const auto a = editortest::render (opaque, screenScale);
+        const auto b = editortest::render (*seeThrough, screenScale);
+        EXPECT_TRUE (RenderSupport::samePixels (a, b));
+
+        // The display alone leaves no pixel of its bounds less than opaque.
+        const auto display = editortest::render (opaque.spectralMeter, screenScale);
+        int seeThroughPixels = 0;
+        for (int y = 0; y < display.getHeight(); ++y)
+            for (int x = 0; x < display.getWidth(); ++x)
+                seeThroughPixels += display.getPixelAt (x, y).getAlpha() < 255 ? 1 : 0;
+        EXPECT_EQ (seeThroughPixels, 0);
+        editortest::render (seeThrough->spectralMeter, screenScale);   // both displays one frame on
     }
 }
