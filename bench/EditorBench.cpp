@@ -100,10 +100,10 @@ void BM_EditorFullPaint (benchmark::State& state)
     state.counters["display_paint_ms"] = editor->spectralMeter.paintMsSmoothed;
 }
 
-// The parts of a window paint, to read the full paint against: the background picture alone,
-// stretched from 1560 x 900 through the canvas transform; and one display frame as the window
-// repaints it each tick, everything under the display's bounds (the display is not opaque, so the
-// background and whatever overlaps it are drawn again below it).
+// The parts of a window paint, to read the full paint against: the background picture alone, as
+// the canvas copies it once resampled for the window; and one display frame as the window
+// repaints it each tick, everything within the display's bounds (the display is opaque, so the
+// background beneath it is skipped; whatever overlaps it is drawn again).
 void BM_EditorPaintPart (benchmark::State& state)
 {
     const int width = (int) state.range (0);
