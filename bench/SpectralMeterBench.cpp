@@ -68,13 +68,15 @@ void BM_SpectralMeterPaint (benchmark::State& state)
     }
 }
 
-// The machine is shared: the least of the repetitions is the figure to compare.
+// The machine is shared: the least of the repetitions is the figure to compare. Wall time, since
+// a helper thread strokes half the columns and the display picks its rate from its wall time.
 const auto leastOf = [] (const std::vector<double>& v) { return *std::min_element (v.begin(), v.end()); };
 
 BENCHMARK (BM_SpectralMeterPaint)
     ->ComputeStatistics ("min", leastOf)
     ->ArgNames ({ "scene", "scale%" })
     ->ArgsProduct ({ { fullScene, movingCurves, noTrails, noSpectra, upToShades, backgroundOnly }, { 100, 150 } })
+    ->UseRealTime()
     ->Unit (benchmark::kMillisecond);
 
 //==============================================================================
@@ -125,6 +127,7 @@ BENCHMARK (BM_SpectralMeterPaintByHistory)
     ->ComputeStatistics ("min", leastOf)
     ->ArgNames ({ "history", "moving" })
     ->ArgsProduct ({ { 6, 10, 13, 17, 20 }, { 0, 1 } })
+    ->UseRealTime()
     ->Unit (benchmark::kMillisecond);
 
 //==============================================================================

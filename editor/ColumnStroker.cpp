@@ -44,6 +44,14 @@ void ColumnStroker::prepare (int widthPixels, int heightPixels)
 
     firstCell = 0;
     lastCell = -1;
+    columnBegin = 0;
+    columnEnd = width;
+}
+
+void ColumnStroker::setColumns (int begin, int end) noexcept
+{
+    columnBegin = juce::jlimit (0, width, begin);
+    columnEnd = juce::jlimit (columnBegin, width, end);
 }
 
 void ColumnStroker::resetCentreline() noexcept
@@ -88,7 +96,7 @@ bool ColumnStroker::stroke (const juce::Image::BitmapData& image, const juce::Pa
         return false;
     }
 
-    if (lastCell >= firstCell)
+    if (reachLast >= reachFirst && columnEnd > columnBegin)
     {
         spread (radius);
 
@@ -109,6 +117,10 @@ bool ColumnStroker::collectCentreline (const juce::Path& path, const juce::Affin
     const int highestCell = numCells + margin - 1;
     int subPaths = 0;
     float lastX = 0.0f, lastY = 0.0f;   // device pixels
+    // Only the cells within the pen's reach of the columns drawn are filled in; the cells touched
+    // over the whole image are still tracked, since the spans reach that far.
+    const int keptLow = columnBegin * subColumns - margin;
+    const int keptHigh = columnEnd * subColumns + margin - 1;
     firstCell = highestCell + 1;
     lastCell = lowestCell - 1;
     numCorners = 0;
@@ -120,10 +132,17 @@ bool ColumnStroker::collectCentreline (const juce::Path& path, const juce::Affin
     float* const tops = centreTop + margin;
     float* const bottoms = centreBottom + margin;
     int first = firstCell, last = lastCell;
+    int allFirst = firstCell, allLast = lastCell;
 
     // The cells touched are kept in registers while walking, and handed back however it ends, so
     // that a refused curve can still be wiped.
-    const juce::ScopeGuard handBack { [&] { firstCell = first; lastCell = last; } };
+    const juce::ScopeGuard handBack { [&]
+                                    {
+                                        firstCell = first;
+                                        lastCell = last;
+                                        reachFirst = allFirst;
+                                        reachLast = allLast;
+                                    } };
 
     const auto addChord = [&] (float x2, float y2)
     {
@@ -147,17 +166,39 @@ bool ColumnStroker::collectCentreline (const juce::Path& path, const juce::Affin
         if (c2 < c1)
             return true;
 
+        allFirst = juce::jmin (allFirst, c1);
+        allLast = juce::jmax (allLast, c2);
+
+        if (c2 < keptLow || c1 > keptHigh)
+            return true;
+
+        // The heights are stepped from the chord's first cell as over the whole image, so that
+        // a cell comes out the same whichever columns are drawn.
         const float slope = (y2 - y1) / (x2c - x1);
         float y = y1 + ((float) c1 + 0.5f - x1) * slope;
 
-        for (int m = c1; m <= c2; ++m, y += slope)
+        if (c1 >= keptLow && c2 <= keptHigh)
         {
-            tops[m] = juce::jmin (tops[m], y);
-            bottoms[m] = juce::jmax (bottoms[m], y);
+            for (int m = c1; m <= c2; ++m, y += slope)
+            {
+                tops[m] = juce::jmin (tops[m], y);
+                bottoms[m] = juce::jmax (bottoms[m], y);
+            }
+        }
+        else
+        {
+            for (int m = c1; m <= juce::jmin (c2, keptHigh); ++m, y += slope)
+            {
+                if (m >= keptLow)
+                {
+                    tops[m] = juce::jmin (tops[m], y);
+                    bottoms[m] = juce::jmax (bottoms[m], y);
+                }
+            }
         }
 
-        first = juce::jmin (first, c1);
-        last = juce::jmax (last, c2);
+        first = juce::jmin (first, juce::jmax (c1, keptLow));
+        last = juce::jmax (last, juce::jmin (c2, keptHigh));
         return true;
     };
 
@@ -167,8 +208,14 @@ bool ColumnStroker::collectCentreline (const juce::Path& path, const juce::Affin
             corners[numCorners++] = { x, y };
 
         const int m = juce::jlimit (lowestCell, highestCell, (int) std::floor (x * cellsPerPixel));
-        first = juce::jmin (first, m);
-        last = juce::jmax (last, m);
+        allFirst = juce::jmin (allFirst, m);
+        allLast = juce::jmax (allLast, m);
+
+        if (m >= keptLow && m <= keptHigh)
+        {
+            first = juce::jmin (first, m);
+            last = juce::jmax (last, m);
+        }
     };
 
     juce::Path::Iterator element (path);
@@ -283,8 +330,8 @@ void ColumnStroker::spread (float radius)
         halfHeight[(size_t) j] = std::sqrt (juce::jmax (0.0f, radius * radius - dx * dx));
     }
 
-    firstSpan = juce::jmax (0, firstCell - reach);
-    lastSpan = juce::jmin (numCells - 1, lastCell + reach);
+    firstSpan = juce::jmax (columnBegin * subColumns, reachFirst - reach);
+    lastSpan = juce::jmin (columnEnd * subColumns - 1, reachLast + reach);
 
     const float* __restrict top = centreTop + margin;
     const float* __restrict bottom = centreBottom + margin;

@@ -20,8 +20,13 @@ public:
     /** Widest stroke handled, in device pixels; wider ones are left to the framework. */
     static constexpr float maxWidthPixels = 24.0f;
 
-    /** Sizes the buffers for an image of this many device pixels. */
+    /** Sizes the buffers for an image of this many device pixels; every column is drawn. */
     void prepare (int widthPixels, int heightPixels);
+
+    /** Limits the drawing to the pixel columns [begin, end). Two strokers with disjoint ranges
+        given the same strokes in the same order draw exactly the pixels one stroker draws, so the
+        columns of a frame can be shared between threads. */
+    void setColumns (int begin, int end) noexcept;
 
     /** Strokes path, in its own units mapped to device pixels by toDevice (a scale and
         translation), with the given width in path units. Returns false with nothing drawn when
@@ -29,6 +34,9 @@ public:
         is not RGB or ARGB of the prepared size; the caller then strokes it another way. */
     bool stroke (const juce::Image::BitmapData& image, const juce::Path& path, const juce::AffineTransform& toDevice,
                  float width, juce::Colour colour);
+
+    int getWidth() const noexcept { return width; }
+    int getHeight() const noexcept { return height; }
 
 private:
     bool collectCentreline (const juce::Path& path, const juce::AffineTransform& toDevice);
@@ -50,8 +58,12 @@ private:
     juce::Point<float> corners[maxCorners];   // the curve's two ends, device pixels
     int numCorners = 0;
     juce::HeapBlock<int> rowDelta;     // coverage changes down one pixel column, height + 2 rows
-    int firstCell = 0;                 // cells the centreline touched
+    int firstCell = 0;                 // cells the centreline touched, within the cells kept
     int lastCell = -1;
+    int reachFirst = 0;                // the same over the whole image, for the spans
+    int reachLast = -1;
+    int columnBegin = 0;               // the pixel columns drawn
+    int columnEnd = 0;
     int firstSpan = 0;                 // cells with a span inside the image
     int lastSpan = -1;
 };

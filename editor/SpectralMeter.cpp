@@ -109,8 +109,19 @@ void SpectralMeter::strokeInPlace (juce::Graphics& g, const juce::Image::BitmapD
         return;
 
     // Every curve here runs left to right, which the column stroker draws far faster.
-    if (pixels != nullptr && stroker.stroke (*pixels, path, toDevice, type.getStrokeThickness(), colour))
-        return;
+    if (pixels != nullptr)
+    {
+        if (splitting)
+            helper->postStroke (*pixels, path, toDevice, type.getStrokeThickness(), colour);
+
+        const bool drawn = stroker.stroke (*pixels, path, toDevice, type.getStrokeThickness(), colour);
+        // Both strokers refuse the same curves, having walked the same path.
+        const bool helperDrawn = splitting ? helper->finishStroke() : drawn;
+        jassert (drawn == helperDrawn);
+
+        if (drawn && helperDrawn)
+            return;
+    }
 
     // The same outline Graphics::strokePath would make, but into storage kept between frames.
     type.createStrokedPath (strokeOutline, path, {}, g.getInternalContext().getPhysicalPixelScaleFactor());
@@ -130,6 +141,26 @@ void SpectralMeter::paint (juce::Graphics& g)
         return;
 
     bool complete = false;
+    const int frameWidth = frame.getWidth();
+
+    // The helper takes the right half of the columns; it wakes while the background is drawn.
+    if (splitColumns && frameWidth >= 2)
+    {
+        if (helper == nullptr)
+            helper = std::make_unique<StrokeHelper>();
+
+        if (helper->stroker.getWidth() != frameWidth || helper->stroker.getHeight() != frame.getHeight())
+            helper->stroker.prepare (frameWidth, frame.getHeight());
+
+        stroker.setColumns (0, frameWidth / 2);
+        helper->stroker.setColumns (frameWidth / 2, frameWidth);
+        helper->beginFrame();
+        splitting = true;
+    }
+    else
+    {
+        stroker.setColumns (0, frameWidth);
+    }
 
     {
         const juce::Graphics::ScopedSaveState frameState (*frameGraphics);
@@ -137,6 +168,12 @@ void SpectralMeter::paint (juce::Graphics& g)
         framePixels = &pixels;
         complete = paintLayers (*frameGraphics, W, H);
         framePixels = nullptr;
+    }
+
+    if (splitting)
+    {
+        helper->endFrame();
+        splitting = false;
     }
 
     // The frame holds device pixels: a plain copy onto the target.

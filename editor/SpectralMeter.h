@@ -6,6 +6,7 @@
 #include "ColumnStroker.h"
 #include "MeterEvent.h"
 #include "PixelOverlay.h"
+#include "StrokeHelper.h"
 
 #include <atomic>
 #include <memory>
@@ -88,6 +89,9 @@ public:
     juce::CriticalSection* mainPointsLock = nullptr;        // the analysers' display locks
     juce::CriticalSection* sidechainPointsLock = nullptr;
     double paintMsSmoothed = 0.0;
+    // The column strokes of a paint are shared with a helper thread; off, one thread draws them
+    // all, to the same pixels.
+    bool splitColumns = true;
     juce::Typeface::Ptr monoTypeface;
     juce::Path mainTrails[maxHistory];
     juce::Path sidechainTrails[maxHistory];
@@ -134,6 +138,8 @@ private:
     float frameScale = 0.0f;
     juce::AffineTransform toDevice;
     ColumnStroker stroker;
+    std::unique_ptr<StrokeHelper> helper;    // made at the first paint that splits
+    bool splitting = false;                  // only while a paint runs
     juce::Image background;                  // background, grid and range bars for backgroundKey
     float backgroundKey[5] {};
     juce::Image shades;

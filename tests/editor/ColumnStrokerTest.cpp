@@ -203,3 +203,64 @@ TEST (ColumnStroker, RefusesWhatItCannotDrawAndLeavesTheImageAlone)
         for (int x = 0; x < 64; ++x)
             ASSERT_EQ (image.getPixelAt (x, y), expected.getPixelAt (x, y)) << x << ", " << y;
 }
+
+TEST (ColumnStroker, StrokersSharingTheColumnsDrawExactlyWhatOneDraws)
+{
+    // Curves that cross the boundary between the shares steeply, flatly, with a round end just
+    // beside it, as wide as allowed, on RGB and ARGB images; several splits, one of them empty.
+    constexpr int w = 97, h = 60;
+    juce::Path steep, endNearSplit, wide, cubic;
+    steep.startNewSubPath (10.0f, 55.0f);
+    steep.lineTo (47.3f, 50.0f);
+    steep.lineTo (48.9f, 3.0f);
+    steep.lineTo (90.0f, 20.0f);
+    endNearSplit.startNewSubPath (5.0f, 30.0f);
+    endNearSplit.lineTo (47.6f, 31.5f);
+    wide.startNewSubPath (30.0f, 40.0f);
+    wide.lineTo (70.0f, 25.0f);
+    cubic.startNewSubPath (-3.0f, 10.0f);
+    cubic.cubicTo (30.0f, 80.0f, 60.0f, -20.0f, 100.0f, 40.0f);
+
+    const struct
+    {
+        const juce::Path* path;
+        float width;
+        juce::Colour colour;
+    } strokes[] = {
+        { &steep, 2.5f, juce::Colours::cyan.withAlpha (0.6f) },
+        { &endNearSplit, 6.0f, juce::Colours::magenta.withAlpha (0.8f) },
+        { &wide, ColumnStroker::maxWidthPixels / 1.5f, juce::Colours::yellow.withAlpha (0.3f) },
+        { &cubic, 1.0f, juce::Colours::white },
+        { &steep, 4.0f, juce::Colours::black.withAlpha (0.5f) },
+    };
+
+    for (auto format : { juce::Image::RGB, juce::Image::ARGB })
+        for (int split : { 48, 47, 1, 0 })
+        {
+            SCOPED_TRACE (juce::String (format == juce::Image::RGB ? "RGB " : "ARGB ") + juce::String (split));
+            juce::Image one (format, w, h, true), shared (format, w, h, true);
+            ColumnStroker whole, left, right;
+            whole.prepare (w, h);
+            left.prepare (w, h);
+            right.prepare (w, h);
+            left.setColumns (0, split);
+            right.setColumns (split, w);
+
+            {
+                const juce::Image::BitmapData onePixels (one, juce::Image::BitmapData::readWrite);
+                const juce::Image::BitmapData sharedPixels (shared, juce::Image::BitmapData::readWrite);
+                const auto toDevice = juce::AffineTransform::scale (1.5f).translated (-2.0f, -3.0f);
+
+                for (const auto& s : strokes)
+                {
+                    ASSERT_TRUE (whole.stroke (onePixels, *s.path, toDevice, s.width, s.colour));
+                    ASSERT_TRUE (left.stroke (sharedPixels, *s.path, toDevice, s.width, s.colour));
+                    ASSERT_TRUE (right.stroke (sharedPixels, *s.path, toDevice, s.width, s.colour));
+                }
+            }
+
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    ASSERT_EQ (one.getPixelAt (x, y).getARGB(), shared.getPixelAt (x, y).getARGB()) << x << ", " << y;
+        }
+}

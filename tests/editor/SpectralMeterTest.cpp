@@ -425,6 +425,78 @@ TEST_F (SpectralMeterRender, StillCurvesLaidOverFromTheirKeptLayerLookAsWhenStro
 }
 
 //==============================================================================
+TEST_F (SpectralMeterRender, SharingTheColumnsWithTheHelperPaintsExactlyWhatOneThreadPaints)
+{
+    // Two displays fed alike, one stroking on one thread: every frame of each kind of scene, still
+    // curves (laid over from the kept layer) and moving ones, at both scales, and at an odd width.
+    const struct
+    {
+        const char* name;
+        int history;
+        bool spectra, curves, moving;
+        int width;
+    } cases[] = {
+        { "full", 20, true, true, false, W },
+        { "moving curves", 20, true, true, true, W },
+        { "history of one", 1, true, true, true, W },
+        { "no spectra", 20, false, true, true, W },
+        { "up to shades", 20, true, false, false, W },
+        { "odd width", 13, true, true, true, 301 },
+    };
+
+    for (const auto& c : cases)
+        for (float scale : { 1.0f, 1.5f })
+        {
+            SCOPED_TRACE (juce::String (c.name) + " at " + juce::String (scale));
+            DisplayScene inputs;
+            inputs.feed (1.5f);
+            SpectralMeter split, single;
+            single.splitColumns = false;
+
+            for (auto* m : { &split, &single })
+            {
+                m->setSize (c.width, H);
+                inputs.attach (*m, true);
+                m->historyLength = c.history;
+                m->selectedBell = 1;
+                m->hovering = 1;
+
+                if (! c.spectra)
+                    m->mainPoints = m->sidechainPoints = nullptr;
+
+                if (! c.curves)
+                    m->responseX = nullptr;
+            }
+
+            const int w = juce::roundToInt ((float) c.width * scale), h = juce::roundToInt ((float) H * scale);
+            juce::Image a (juce::Image::RGB, w, h, true), b (juce::Image::RGB, w, h, true);
+
+            for (int frame = 0; frame < 2 * SpectralMeter::maxHistory + 2; ++frame)
+            {
+                if (c.moving)
+                    for (auto* m : { &split, &single })
+                        for (int band = 0; band < SpectralMeter::numBands; ++band)
+                            m->blend[0][band] = m->blend[1][band] = 0.5f + 0.5f * std::sin ((float) frame * 0.3f);
+
+                for (auto [m, image] : { std::pair { &split, &a }, std::pair { &single, &b } })
+                {
+                    juce::Graphics g (*image);
+                    g.addTransform (juce::AffineTransform::scale (scale));
+                    m->paintEntireComponent (g, true);
+                }
+
+                int differing = 0;
+
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                        differing += a.getPixelAt (x, y) == b.getPixelAt (x, y) ? 0 : 1;
+
+                ASSERT_EQ (differing, 0) << "frame " << frame;
+            }
+        }
+}
+
+//==============================================================================
 TEST_F (SpectralMeterRender, PaintingWhileAHostThreadPreparesAtChangingRatesIsSafe)
 {
     // A host thread prepares both analysers at changing rates and block sizes while this thread
