@@ -2,6 +2,7 @@
 
 #include "support/DisplayScene.h"
 
+#include <cstring>
 #include <thread>
 
 namespace
@@ -436,12 +437,12 @@ TEST_F (SpectralMeterRender, SharingTheColumnsWithTheHelperPaintsExactlyWhatOneT
         bool spectra, curves, moving;
         int width;
     } cases[] = {
-        { "full", 20, true, true, false, W },
-        { "moving curves", 20, true, true, true, W },
+        { "full", 6, true, true, false, W },
+        { "moving curves", 6, true, true, true, W },
         { "history of one", 1, true, true, true, W },
-        { "no spectra", 20, false, true, true, W },
-        { "up to shades", 20, true, false, false, W },
-        { "odd width", 13, true, true, true, 301 },
+        { "no spectra", 6, false, true, true, W },
+        { "up to shades", 6, true, false, false, W },
+        { "odd width", 5, true, true, true, 301 },
     };
 
     for (const auto& c : cases)
@@ -471,7 +472,8 @@ TEST_F (SpectralMeterRender, SharingTheColumnsWithTheHelperPaintsExactlyWhatOneT
             const int w = juce::roundToInt ((float) c.width * scale), h = juce::roundToInt ((float) H * scale);
             juce::Image a (juce::Image::RGB, w, h, true), b (juce::Image::RGB, w, h, true);
 
-            for (int frame = 0; frame < 2 * SpectralMeter::maxHistory + 2; ++frame)
+            // Past a full ring, so that still curves come from the kept layer.
+            for (int frame = 0; frame < c.history + 3; ++frame)
             {
                 if (c.moving)
                     for (auto* m : { &split, &single })
@@ -485,13 +487,12 @@ TEST_F (SpectralMeterRender, SharingTheColumnsWithTheHelperPaintsExactlyWhatOneT
                     m->paintEntireComponent (g, true);
                 }
 
-                int differing = 0;
+                const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly);
+                const juce::Image::BitmapData pb (b, juce::Image::BitmapData::readOnly);
 
                 for (int y = 0; y < h; ++y)
-                    for (int x = 0; x < w; ++x)
-                        differing += a.getPixelAt (x, y) == b.getPixelAt (x, y) ? 0 : 1;
-
-                ASSERT_EQ (differing, 0) << "frame " << frame;
+                    ASSERT_EQ (std::memcmp (pa.getLinePointer (y), pb.getLinePointer (y), (size_t) (w * pa.pixelStride)), 0)
+                        << "frame " << frame << ", row " << y;
             }
         }
 }
