@@ -23,7 +23,9 @@
     Each paint draws into a frame of device pixels that is then copied onto the target: the curves
     go straight into its pixels as column spans, and what changes only with the size (background
     and grid, shades, glass and frame), or not at all while the equaliser curves stand still, is
-    kept composited and laid over in one pass. */
+    kept composited and laid over in one pass. A helper thread the display owns strokes the right
+    half of the columns of each curve while the message thread strokes the left, each waiting for
+    the other before the next stroke, so every pixel sees the same strokes in the same order. */
 class SpectralMeter : public juce::Component,
                       public juce::ChangeBroadcaster
 {
