@@ -14,11 +14,6 @@ juce::Colour rgba (float r, float g, float b, float a)
     return juce::Colour::fromFloatRGBA (r, g, b, a);
 }
 
-juce::String bandID (const char* prefix, int band, const char* suffix = "")
-{
-    return juce::String (prefix) + juce::String (band + 1) + suffix;
-}
-
 juce::String makeupText (bool on)
 {
     return on ? "LUFS matched" : "LUFS unmatched";
@@ -108,11 +103,11 @@ void KavellaEQAudioProcessorEditor::initWidgets()
     for (int b = 0; b < 4; ++b)
     {
         auto& k = bandKnobs[b];
-        setupKnob (k.gain, true, scaler, valueTreeState, lafGain, bandID ("gain", b));
-        setupKnob (k.freq, true, scaler, valueTreeState, lafFreq, bandID ("freq", b));
-        setupKnob (k.q, true, scaler, valueTreeState, lafQ, bandID ("q", b));
-        setupKnob (k.attack, true, scaler, valueTreeState, lafAttack, bandID ("attack", b));
-        setupKnob (k.release, true, scaler, valueTreeState, lafRelease, bandID ("release", b));
+        setupKnob (k.gain, true, scaler, valueTreeState, lafGain, KavellaEQAudioProcessor::bandParameterID ("gain", b));
+        setupKnob (k.freq, true, scaler, valueTreeState, lafFreq, KavellaEQAudioProcessor::bandParameterID ("freq", b));
+        setupKnob (k.q, true, scaler, valueTreeState, lafQ, KavellaEQAudioProcessor::bandParameterID ("q", b));
+        setupKnob (k.attack, true, scaler, valueTreeState, lafAttack, KavellaEQAudioProcessor::bandParameterID ("attack", b));
+        setupKnob (k.release, true, scaler, valueTreeState, lafRelease, KavellaEQAudioProcessor::bandParameterID ("release", b));
     }
 
     lafLookahead.knobColour = rgba (1.0f, 0.7f, 0.0f, 0.7f);
@@ -122,13 +117,13 @@ void KavellaEQAudioProcessorEditor::initWidgets()
     lafDyn.buttonColour = rgba (0.0f, 1.0f, 0.0f, 0.7f);
 
     for (int b = 0; b < 4; ++b)
-        setupToggle (bandSwitches[b].on, true, scaler, *this, valueTreeState, lafOn, "On", bandID ("bell", b, "on"));
+        setupToggle (bandSwitches[b].on, true, scaler, *this, valueTreeState, lafOn, "On", KavellaEQAudioProcessor::bandParameterID ("bell", b, "on"));
     for (int b = 0; b < 4; ++b)
-        setupToggle (bandSwitches[b].dyn, true, scaler, *this, valueTreeState, lafDyn, "Dyn", bandID ("bell", b, "dyn"));
+        setupToggle (bandSwitches[b].dyn, true, scaler, *this, valueTreeState, lafDyn, "Dyn", KavellaEQAudioProcessor::bandParameterID ("bell", b, "dyn"));
     for (int b = 0; b < 4; ++b)
-        setupToggle (bandSwitches[b].side, numChannels >= 2, scaler, *this, valueTreeState, lafSide, "S", bandID ("bell", b, "s"));
+        setupToggle (bandSwitches[b].side, numChannels >= 2, scaler, *this, valueTreeState, lafSide, "S", KavellaEQAudioProcessor::bandParameterID ("bell", b, "s"));
     for (int b = 0; b < 4; ++b)
-        setupToggle (bandSwitches[b].mid, true, scaler, *this, valueTreeState, lafMid, "M", bandID ("bell", b, "m"));
+        setupToggle (bandSwitches[b].mid, true, scaler, *this, valueTreeState, lafMid, "M", KavellaEQAudioProcessor::bandParameterID ("bell", b, "m"));
 
     setupToggle (makeupButton, true, scaler, *this, valueTreeState, lafMakeup, makeupText (makeupButton.button.getToggleState()), "makeup");
     setupToggle (customFreqsButton, true, scaler, *this, valueTreeState, lafCustom, "Custom", "customfreqs");

@@ -11,17 +11,17 @@ constexpr auto relaxed = std::memory_order_relaxed;
 const char* const bandParameterSuffixes[] = { "freq", "gain", "q", "attack", "release" };
 const char* const bandSwitchSuffixes[] = { "m", "s", "dyn", "on" };
 
-juce::String bandParameterID (const char* prefix, int band, const char* suffix = "")
-{
-    return juce::String (prefix) + juce::String (band + 1) + suffix;
-}
-
 BiquadCoefficients toBiquad (const std::array<double, 6>& c)
 {
     const double a0 = c[3];
     return { c[0] / a0, c[1] / a0, c[2] / a0, c[4] / a0, c[5] / a0 };
 }
 } // namespace
+
+juce::String KavellaEQAudioProcessor::bandParameterID (const char* prefix, int band, const char* suffix)
+{
+    return juce::String (prefix) + juce::String (band + 1) + suffix;
+}
 
 KavellaEQAudioProcessor::KavellaEQAudioProcessor()
     : AudioProcessor (BusesProperties()
@@ -34,7 +34,7 @@ KavellaEQAudioProcessor::KavellaEQAudioProcessor()
     for (int b = 0; b < numBands; ++b)
     {
         for (auto* suffix : bandParameterSuffixes)
-            parameters.addParameterListener (juce::String (suffix) + juce::String (b + 1), this);
+            parameters.addParameterListener (bandParameterID (suffix, b), this);
         for (auto* suffix : bandSwitchSuffixes)
             parameters.addParameterListener (bandParameterID ("bell", b, suffix), this);
     }

@@ -25,6 +25,9 @@ public:
     static constexpr int numBands = 4;
     static constexpr int numResponsePoints = 250;
 
+    /** The ID of a band's parameter: prefix, the band's number from 1, suffix ("gain2", "bell3on"). */
+    static juce::String bandParameterID (const char* prefix, int band, const char* suffix = "");
+
     KavellaEQAudioProcessor();
     ~KavellaEQAudioProcessor() override;
 
