@@ -297,10 +297,10 @@ void KavellaEQAudioProcessor::prepareToPlay (double newSampleRate, int samplesPe
     {
         peakFilter[b].prepare (newSampleRate);
         bandBuffer[b].setSize (detectorCapacity, samplesPerBlock);
-        detectorBandPass[b].reset();
+        detectorBandPass[b].prepare (newSampleRate);
     }
-    detectorHighPass.reset();
-    detectorLowPass.reset();
+    detectorHighPass.prepare (newSampleRate);
+    detectorLowPass.prepare (newSampleRate);
 
     inputMeter.prepare (main, newSampleRate, samplesPerBlock);
     outputMeter.prepare (main, newSampleRate, samplesPerBlock);
@@ -514,7 +514,11 @@ void KavellaEQAudioProcessor::updateDetectorBandPass (int band)
     const double fs = sampleRate.load (relaxed);
     // Double precision, like the bands: a low band-pass at a high host rate has its poles as close
     // to z = 1 as the band's, and its level is what the detector reads.
-    detectorBandPass[band].setCoefficients (toBiquad (juce::dsp::IIR::ArrayCoefficients<double>::makeBandPass (fs, belowNyquist (bellFreq[band].load (relaxed), fs), bellQ[band].load (relaxed))));
+    // A far move of the band fades its detector over (see CrossfadingLaneFilter): with listen on,
+    // the detector is what the user hears.
+    const CrossfadingLaneFilter::Setting setting { belowNyquist (bellFreq[band].load (relaxed), fs), bellQ[band].load (relaxed) };
+    if (! detectorBandPass[band].holds (setting))
+        detectorBandPass[band].setDesign (setting, toBiquad (juce::dsp::IIR::ArrayCoefficients<double>::makeBandPass (fs, setting.frequencyHz, setting.q)));
 }
 
 float KavellaEQAudioProcessor::belowNyquist (float frequencyHz, double rate)
@@ -528,7 +532,9 @@ void KavellaEQAudioProcessor::setDetectorLowCut (float frequencyHz)
 {
     const double fs = sampleRate.load (relaxed);
     lowFreqCurrent.store (frequencyHz, relaxed);
-    detectorHighPass.setCoefficients (toBiquad (juce::dsp::IIR::ArrayCoefficients<double>::makeHighPass (fs, belowNyquist (frequencyHz, fs), 0.707)));
+    const CrossfadingLaneFilter::Setting setting { belowNyquist (frequencyHz, fs), 0.707f };
+    if (! detectorHighPass.holds (setting))
+        detectorHighPass.setDesign (setting, toBiquad (juce::dsp::IIR::ArrayCoefficients<double>::makeHighPass (fs, setting.frequencyHz, 0.707)));
 }
 
 void KavellaEQAudioProcessor::setDetectorHighCut (float frequencyHz)
@@ -537,7 +543,9 @@ void KavellaEQAudioProcessor::setDetectorHighCut (float frequencyHz)
     highFreqCurrent.store (frequencyHz, relaxed);
     // A 42 Hz low-pass at 192 kHz passes 0 Hz through 1 + a1 + a2 = 2e-6: float coefficients miss
     // its pass-band level by 0.36 dB.
-    detectorLowPass.setCoefficients (toBiquad (juce::dsp::IIR::ArrayCoefficients<double>::makeLowPass (fs, belowNyquist (frequencyHz, fs), 0.707)));
+    const CrossfadingLaneFilter::Setting setting { belowNyquist (frequencyHz, fs), 0.707f };
+    if (! detectorLowPass.holds (setting))
+        detectorLowPass.setDesign (setting, toBiquad (juce::dsp::IIR::ArrayCoefficients<double>::makeLowPass (fs, setting.frequencyHz, 0.707)));
 }
 
 void KavellaEQAudioProcessor::syncParametersFromState()
@@ -752,8 +760,8 @@ void KavellaEQAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
         sidechainAnalyzer.pushBlock (detector, n);
 
     // The detector's channels run as the lanes of its filters.
-    float* detectorLanes[LaneBiquad::maxLanes] = {};
-    for (int ch = 0; ch < juce::jmin (detectorCount, (int) LaneBiquad::maxLanes); ++ch)
+    float* detectorLanes[CrossfadingLaneFilter::numLanes] = {};
+    for (int ch = 0; ch < juce::jmin (detectorCount, CrossfadingLaneFilter::numLanes); ++ch)
         detectorLanes[ch] = detector.getWritePointer (ch);
 
     if (sharedRange)
@@ -766,8 +774,8 @@ void KavellaEQAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
         for (int b = 0; b < numBands; ++b)
         {
             bandBuffer[b].setSize (detectorCount, n, false, false, true);
-            float* bandOut[LaneBiquad::maxLanes] = {};
-            for (int ch = 0; ch < juce::jmin (detectorCount, (int) LaneBiquad::maxLanes); ++ch)
+            float* bandOut[CrossfadingLaneFilter::numLanes] = {};
+            for (int ch = 0; ch < juce::jmin (detectorCount, CrossfadingLaneFilter::numLanes); ++ch)
                 bandOut[ch] = bandBuffer[b].getWritePointer (ch);
             detectorBandPass[b].process (detectorLanes, bandOut, n);
         }

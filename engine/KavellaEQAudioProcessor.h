@@ -7,7 +7,7 @@
 
 #include "BellDynamics.h"
 #include "BlockDelayLine.h"
-#include "LaneBiquad.h"
+#include "CrossfadingLaneFilter.h"
 #include "LoudnessMeter.h"
 #include "PeakingBandFilter.h"
 #include "SpectrumAnalyzer.h"
@@ -85,9 +85,9 @@ public:
     std::atomic<int> qPending[numBands] {};
     std::atomic<float> pendingQ[numBands] { { 1.0f }, { 0.0f }, { 0.0f }, { 0.0f } };
     PeakingBandFilter peakFilter[numBands];      // lane c = channel group
-    LaneBiquad detectorHighPass;                 // lane = detector channel
-    LaneBiquad detectorLowPass;
-    LaneBiquad detectorBandPass[numBands];
+    CrossfadingLaneFilter detectorHighPass;      // lane = detector channel
+    CrossfadingLaneFilter detectorLowPass;
+    CrossfadingLaneFilter detectorBandPass[numBands];
     double responseFreqHz[numResponsePoints] {};
     float responseX[numResponsePoints] {};
     double bandMagnitude[numBands][numResponsePoints] { { 1.0 } };

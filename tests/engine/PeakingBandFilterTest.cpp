@@ -214,8 +214,8 @@ TEST (PeakingBandFilter, AJumpFadesOverFiveMillisecondsThenRunsTheNewFilterAlone
     }
 }
 
-// Stepped automation storms: a new far setting every 32 samples. A jump during a fade replaces
-// the new filter and lets the fade run on; nothing rings up, nothing turns non-finite.
+// Stepped automation storms: a new far setting every 32 samples. A jump during a fade waits for
+// it to end; nothing rings up, nothing turns non-finite.
 TEST (PeakingBandFilter, AStormOfJumpsNeverRingsUp)
 {
     for (double fs : { 48000.0, 96000.0 })

@@ -195,3 +195,90 @@ TEST (BandJump, ABlockAlignedJumpGivesTheSameOutputForAnyPartition)
             EXPECT_EQ (maxDifference (out[ch], reference[ch]), 0.0f) << "blocks " << name << ", channel " << ch;
     }
 }
+
+namespace
+{
+BiquadCoefficients highPass (double rate, double q)
+{
+    const auto c = juce::dsp::IIR::ArrayCoefficients<double>::makeHighPass (rate, 2000.0, q);
+    return { c[0] / c[3], c[1] / c[3], c[2] / c[3], c[4] / c[3], c[5] / c[3] };
+}
+
+/** The loudest content above 2 kHz (a fourth-order Butterworth high-pass) in x over [from, to):
+    a click is broadband, a 100 Hz tone and a smooth change of it are not. */
+double clickContent (const std::vector<float>& x, size_t from, size_t to, double rate)
+{
+    LaneBiquad stages[2];
+    stages[0].setCoefficients (highPass (rate, 0.5411961));
+    stages[1].setCoefficients (highPass (rate, 1.3065630));
+    std::vector<float> y = x;
+    for (auto& stage : stages)
+    {
+        float* lanes[2] = { y.data(), nullptr };
+        stage.process (lanes, lanes, (int) y.size());
+    }
+    double worst = 0.0;
+    for (size_t i = from; i < juce::jmin (to, y.size()); ++i)
+        worst = juce::jmax (worst, (double) std::abs (y[i]));
+    return worst;
+}
+
+/** The largest second difference of x over [from, to). */
+double worstSecondDifference (const std::vector<float>& x, size_t from, size_t to)
+{
+    double worst = 0.0;
+    for (size_t i = juce::jmax (from, (size_t) 2); i < juce::jmin (to, x.size()); ++i)
+        worst = juce::jmax (worst, std::abs ((double) x[i] - 2.0 * x[i - 1] + x[i - 2]));
+    return worst;
+}
+} // namespace
+
+// A second jump while the first one's fade ran replaced the new filter by one from silence and
+// restarted the fade: the output snapped back to the old filter, a click up to -23 dB under the
+// tone. A 0.5 sine at 100 Hz through band 1, which jumps from 5 kHz to 100 Hz at +3 dB and then to
+// -6 dB some milliseconds later: around the jumps the output clicks no more than one jump alone.
+TEST (BandJump, ASecondJumpDuringAFadeClicksNoMoreThanOneJumpAlone)
+{
+    for (double rate : { 48000.0, 96000.0 })
+    {
+        const int block = 48;
+        const int jumpAt = block * (int) (0.5 * rate / block);
+        const int length = jumpAt + (int) (0.1 * rate);
+        const auto tone = sine (length, 100.0, rate, 0.5f);
+        const Signals in { { tone, tone }, {} };
+        const BandSetting start[4] = { { 5000, 3, 1 }, {}, {}, {} };
+        const BandSetting moved[4] = { { 100, 3, 1 }, {}, {}, {} };
+        const BandSetting cut[4] = { { 100, -6, 1 }, {}, {}, {} };
+
+        // A jump to first at jumpAt (none if first is null), and one to cut at secondAt (none if negative).
+        const auto run = [&] (const BandSetting (&from)[4], const BandSetting (*first)[4], int secondAt)
+        {
+            auto p = processorWith (from, rate, block);
+            return process (*p, in, fixedBlocks (block), [&] (int pos)
+            {
+                if (first != nullptr && pos == jumpAt)
+                    applyBands (*p, *first);
+                if (pos == secondAt)
+                    applyBands (*p, cut);
+            })[0];
+        };
+
+        const auto from = (size_t) (jumpAt - (int) (0.005 * rate)), to = (size_t) (jumpAt + (int) (0.05 * rate));
+        const auto firstAlone = run (start, &moved, -1);
+
+        for (double ms : { 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 8.0, 12.0 })
+        {
+            SCOPED_TRACE (testing::Message() << rate << " Hz, second jump after " << ms << " ms");
+            const int secondAt = jumpAt + block * juce::roundToInt (ms * 0.001 * rate / block);
+            // What one jump alone gives at each of the two moments: how loud a jump's own fade is
+            // depends on where in the tone's cycle it starts.
+            const auto secondAlone = run (moved, nullptr, secondAt);
+            const double oneJumpClick = juce::jmax (clickContent (firstAlone, from, to, rate), clickContent (secondAlone, from, to, rate));
+            const double oneJumpBend = juce::jmax (worstSecondDifference (firstAlone, from, to), worstSecondDifference (secondAlone, from, to));
+
+            const auto out = run (start, &moved, secondAt);
+            EXPECT_LE (clickContent (out, from, to, rate), 2.0 * oneJumpClick);
+            EXPECT_LE (worstSecondDifference (out, from, to), 2.0 * oneJumpBend);
+        }
+    }
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "LaneBiquad.h"
+
+/** A second-order filter on up to two lanes that changes its design without ringing.
+
+    A new design that is a small step from the one in use (a drag, smooth automation) takes over
+    the running state, so the output carries on as if the filter had always had it. A jump (a preset
+    load, stepped automation, a restored state) would turn the old state into a loud ring through
+    the new coefficients: the old filter then keeps running beside a new one that starts from
+    silence, and the output fades from the first to the second over crossfadeMs.
+
+    A jump that arrives while a fade runs waits for that fade to end and then fades on from there
+    to the latest design, so the output never leaves the fade it is in: any sequence of jumps is
+    as smooth as one, and the latest design is reached at most two fades later.
+
+    Plain value class, audio thread only; nothing here allocates. */
+class CrossfadingLaneFilter
+{
+public:
+    static constexpr int numLanes = LaneBiquad::maxLanes;
+    static constexpr double crossfadeMs = 5.0;
+
+    /** What a design is made from. Filters without a gain leave it at 0. */
+    struct Setting
+    {
+        float frequencyHz = 0.0f, q = 0.0f, gainDb = 0.0f;
+
+        bool operator== (const Setting& o) const noexcept { return frequencyHz == o.frequencyHz && q == o.q && gainDb == o.gainDb; }
+    };
+
+    // Largest steps that keep the running state. Measured on noise, 48-192 kHz: with the state in
+    // direct form I, one step of up to 3 octaves at Q 10, any gain step and any Q step raise the
+    // output's peak by at most 8 % over the steady band; from 20 kHz down to 20 Hz in one step it
+    // rose 64 times. A drag or smooth automation moves far less than this from block to block.
+    static constexpr double maxStepOctaves = 1.0;
+    static constexpr double maxStepDb = 3.0;
+    static constexpr double maxStepQOctaves = 2.0;
+
+    /** True when going from one setting to the other is too far to carry the state over. */
+    static bool isJump (const Setting& from, const Setting& to) noexcept;
+
+    /** Sets the host rate (the fade's length) and clears both lanes (see reset). */
+    void prepare (double sampleRateHz) noexcept;
+    /** Clears both lanes and ends any fade. Until audio runs again the state is silent, so every
+        design applies at once, without a fade. */
+    void reset() noexcept;
+
+    /** True when setting is the latest one designed, so designing it again would change nothing. */
+    bool holds (const Setting& setting) const noexcept { return designed && setting == latest; }
+    /** Takes the design of setting: carried on as a small step, or faded to as a jump. */
+    void setDesign (const Setting& setting, const BiquadCoefficients& coefficients) noexcept;
+
+    /** The coefficients of the latest design, which the filter settles on. */
+    const BiquadCoefficients& getCoefficients() const noexcept { return waiting ? waitingCoefficients : current.getCoefficients(); }
+    bool isCrossfading() const noexcept { return fadeRemaining > 0; }
+
+    /** Filters numSamples of each lane from in[l] to out[l] (which may be the same buffer). A lane
+        whose in or out is null is idle: its state stays as it was. */
+    void process (const float* const* in, float* const* out, int numSamples) noexcept;
+
+private:
+    static constexpr int chunkSamples = 256;
+
+    void startFade (const BiquadCoefficients& coefficients) noexcept;
+    /** numSamples within both the fade and one chunk. */
+    void processFading (const float* const* in, float* const* out, int numSamples) noexcept;
+
+    LaneBiquad current, previous;
+    BiquadCoefficients waitingCoefficients;
+    Setting latest;
+    int fadeLength = 1;
+    int fadeRemaining = 0;
+    bool waiting = false;  // a jump waits for the running fade to end
+    bool fresh = true;     // no audio since the last reset: the state is silent
+    bool designed = false; // latest has been designed
+};
