@@ -642,7 +642,8 @@ void KavellaEQAudioProcessorEditor::loadPreset (juce::String name)
 
     updateBellControls();
 
-    // Every preset starts its detectors from the same floor.
+    // Every preset starts its detectors from the same floor. The detectors take it at the start of
+    // their next run, so a run under way cannot overwrite it.
     for (auto& detector : audioProcessor.bellDynamics)
-        detector.floorDb.store (-75.0f, relaxed);
+        detector.requestFloor (-75.0f);
 }

@@ -182,8 +182,22 @@ constexpr int skipSpan = 32;
 // Silence, the most common magnitude of all, needs no logarithm either.
 const float BellDynamics::Run::silenceDb = BellDynamics::Run::toDb (1.0e-21f);
 
+void BellDynamics::requestFloor (float newFloorDb)
+{
+    requestedFloorDb.store (newFloorDb, relaxed);
+    floorRequested.store (1, std::memory_order_release);
+}
+
+void BellDynamics::takeFloorRequest()
+{
+    // The plain load keeps the common case, no request, free of a locked exchange.
+    if (floorRequested.load (relaxed) != 0 && floorRequested.exchange (0, std::memory_order_acquire) != 0)
+        floorDb.store (requestedFloorDb.load (relaxed), relaxed);
+}
+
 float BellDynamics::processSample (float x)
 {
+    takeFloorRequest();
     Run run (*this);
     const auto g = run.step (Run::magnitudeOf (x), 0.0f);
     run.storeTo (*this);
@@ -192,6 +206,7 @@ float BellDynamics::processSample (float x)
 
 void BellDynamics::process (const float* x, float* gainChangeOut, int numSamples)
 {
+    takeFloorRequest();
     Run run (*this);
     for (int start = 0; start < numSamples; start += skipSpan)
     {

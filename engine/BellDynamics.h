@@ -9,8 +9,8 @@
 
     Plain value class; the processor holds eight of them. processSample runs on the audio thread;
     setAttack and setRelease may run on any thread, and the editor reads attackMs and releaseMs
-    and writes floorDb on the message thread, so exactly those fields (and the coefficients and
-    rate they feed) are relaxed atomics. Everything else belongs to the audio thread or to
+    and asks for a new floor on the message thread, so exactly those fields (and the coefficients
+    and rate they feed) are relaxed atomics. Everything else belongs to the audio thread or to
     preparation. */
 class BellDynamics
 {
@@ -34,6 +34,11 @@ public:
         processSample sample by sample, with the state held in registers across the block and the
         logarithm taken only for samples that can reach the held peak. */
     void process (const float* x, float* gainChangeOut, int numSamples);
+
+    /** From any thread: the floor becomes newFloorDb before the next sample or block the detector
+        runs. A block holds the floor in registers while it runs, so a floor written into it from
+        outside would be lost when the block writes its own back; a request never is. */
+    void requestFloor (float newFloorDb);
 
 
     //==============================================================================
@@ -62,4 +67,10 @@ public:
 
 private:
     struct Run;
+
+    /** Takes a requested floor, if there is one. Audio thread. */
+    void takeFloorRequest();
+
+    std::atomic<float> requestedFloorDb { -75.0f };
+    std::atomic<int> floorRequested { 0 };
 };

@@ -69,6 +69,19 @@ protected:
             d.floorDb.store (db);
     }
 
+    /** The floor each detector starts its next run from: a reset is taken there. */
+    std::vector<float> floorsOfNextRun()
+    {
+        std::vector<float> floors;
+        for (auto& d : processor->bellDynamics)
+        {
+            float none = 0.0f;
+            d.process (&none, &none, 0);
+            floors.push_back (d.floorDb.load());
+        }
+        return floors;
+    }
+
     /** Ticks until the resync repeats of the editor's opening are used up. */
     void drainOpeningResyncs()
     {
@@ -167,8 +180,7 @@ TEST_F (EditorPresets, LoadingTakesTheFilesSettingsAndBandAndStartsTheEngineAfre
         }
         EXPECT_FLOAT_EQ (processor->bellFreq[2].load(), 2500.0f) << "the display takes the band values at once";
         EXPECT_FLOAT_EQ (processor->bellGainDb[1].load(), -4.5f);
-        for (auto& d : processor->bellDynamics)
-            EXPECT_EQ (d.floorDb.load(), -75.0f);
+        EXPECT_EQ (floorsOfNextRun(), std::vector<float> (8, -75.0f));
         EXPECT_EQ (processor->resyncRequest.load(), 1);
         EXPECT_EQ (e.resyncCountdown, 5);
         EXPECT_EQ (processor->getPresetName(), "Vocal");
@@ -246,8 +258,7 @@ TEST_F (EditorPresets, AFailedLoadChangesNothingButThePresetNameAndTheBoxText)
         EXPECT_EQ (bandsShown(), shownBefore);
         EXPECT_EQ (processor->resyncRequest.load(), 0);
         EXPECT_EQ (e.resyncCountdown, 0);
-        for (auto& d : processor->bellDynamics)
-            EXPECT_EQ (d.floorDb.load(), -30.0f);
+        EXPECT_EQ (floorsOfNextRun(), std::vector<float> (8, -30.0f));
         EXPECT_EQ (processor->getPresetName(), "Broken");
         EXPECT_EQ (e.presetBox.getTextWhenNothingSelected(), "Broken");
         EXPECT_EQ (processor->parameters.state.getType().toString(), "PARAMETERS");

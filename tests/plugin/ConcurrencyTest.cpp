@@ -72,7 +72,7 @@ TEST (Concurrency, ProcessingWhileOthersAutomateSaveAndRestoreIsSound)
             p->resyncRequest = i % 50 == 0 ? 1 : p->resyncRequest.load();
             p->selectedBell = i % 5;
             if (i % 100 == 0)
-                p->bellDynamics[i % 8].floorDb = -75.0f;
+                p->bellDynamics[i % 8].requestFloor (-75.0f);
             p->layoutChanged = 0;
             juce::ignoreUnused (p->getPresetName());
         }
@@ -127,5 +127,68 @@ TEST (Concurrency, BandChangesArrivingDuringABlockAreAppliedByTheNext)
         buffer.clear();
         p->processBlock (buffer, midi);
         ASSERT_EQ (p->bellFreq[1].load(), last) << "round " << round;
+    }
+}
+
+// A preset load resets the detectors' floors from the message thread while blocks run. A detector
+// holds its floor for the length of a run and writes it back at the end, so a reset written into
+// a run was lost; a reset is a request now, which the next run takes. Each round raises the floors
+// with loud blocks, then requests the reset at a random moment while silent blocks run.
+TEST (Concurrency, AFloorResetDuringProcessingIsNeverLost)
+{
+    auto p = makeProcessor();
+    ASSERT_TRUE (setLayout (*p, 2, 0));
+    for (int b = 1; b <= 4; ++b)
+    {
+        setParameter (*p, "bell" + juce::String (b) + "on", 1.0f);
+        setParameter (*p, "gain" + juce::String (b), -6.0f);
+    }
+    p->prepareToPlay (48000.0, 2048);
+    juce::AudioBuffer<float> buffer (2, 2048);
+    juce::MidiBuffer midi;
+    juce::Random random (7);
+
+    for (int round = 0; round < 60; ++round)
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int s = 0; s < 2048; ++s)
+                    buffer.setSample (ch, s, random.nextFloat() - 0.5f);
+            p->processBlock (buffer, midi);
+        }
+        for (auto& d : p->bellDynamics)
+            ASSERT_GT (d.floorDb.load(), -50.0f) << "round " << round << ": the loud blocks raise every floor";
+
+        std::atomic<bool> done { false };
+        std::atomic<int> blocks { 0 };
+        std::thread audio ([&]
+        {
+            juce::AudioBuffer<float> silence (2, 2048);
+            juce::MidiBuffer none;
+            while (! done.load())
+            {
+                silence.clear();
+                p->processBlock (silence, none);
+                ++blocks;
+            }
+        });
+
+        // Four silent blocks first: the held peaks fall far below where they would lift a floor of
+        // -75 dB again, while the floors themselves sink only 2 dB per second.
+        while (blocks.load() < 4)
+            std::this_thread::yield();
+        std::this_thread::sleep_for (std::chrono::microseconds (random.nextInt (300)));
+        for (auto& d : p->bellDynamics)
+            d.requestFloor (-75.0f);
+        // Two more blocks: the request is taken at the start of the next run at the latest.
+        const int requestedAt = blocks.load();
+        while (blocks.load() < requestedAt + 2)
+            std::this_thread::yield();
+        done = true;
+        audio.join();
+
+        for (auto& d : p->bellDynamics)
+            ASSERT_LT (d.floorDb.load(), -74.0f) << "round " << round << ": the reset was lost";
     }
 }
