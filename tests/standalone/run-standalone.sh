@@ -31,7 +31,10 @@ canvas_width=780 canvas_height=450
 # the upper part still changes on a loaded machine.
 spectrum_box=(13 186 754 173)
 
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"  # X11 libraries leak at exit under ASan
+# The app never checks for leaks, whatever the caller asks (the last setting of an option wins;
+# the caller's other options stay): at exit the X11 libraries and the audio libraries the device
+# scan opens, JACK's client among them, report leaks of their own. In-process tests keep theirs.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 mkdir -p "$(dirname "$prefix")"
 rm -f "$prefix"-*.png "$prefix"-diff.png
 log="$prefix.log"
