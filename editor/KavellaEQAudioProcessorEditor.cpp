@@ -585,10 +585,7 @@ void KavellaEQAudioProcessorEditor::PresetComboChanged()
         const juce::String title ("Save as, or delete");
 #endif
         fileChooser = std::make_unique<juce::FileChooser> (title, presetFolder, juce::String ("*") + PresetFiles::fileExtension, true);
-        // The framework's own browser, which Linux falls back on, lists no files without
-        // canSelectFiles; the system dialogs save a file either way.
-        fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
-                                  [this] (const juce::FileChooser& chooser) { savePresetCallback (chooser); });
+        fileChooser->launchAsync (saveDialogFlags, [this] (const juce::FileChooser& chooser) { savePresetCallback (chooser); });
         return;
     }
 

@@ -63,6 +63,13 @@ public:
         then rebuilds the menu and shows the name. */
     void savePresetAs (const juce::File& chosen);
 
+    /** How the save dialog opens: it saves one file and asks before it replaces an existing one.
+        The framework's own browser, which Linux falls back on, lists no files without
+        canSelectFiles; the system dialogs save a file either way. */
+    static constexpr int saveDialogFlags = juce::FileBrowserComponent::saveMode
+                                           | juce::FileBrowserComponent::canSelectFiles
+                                           | juce::FileBrowserComponent::warnAboutOverwriting;
+
     juce::File presetFolder;
     std::unique_ptr<juce::FileChooser> fileChooser;
     int numChannels = 2;

@@ -37,8 +37,9 @@ public:
         parameter's range is limited to it. */
     static juce::ValueTree readPreset (const juce::File& file, const juce::AudioProcessorValueTreeState& state);
 
-    /** The document's root element only if the whole text parses: the framework's parser also
-        returns the part of a damaged document before the damage. */
+    /** The document's root element only if the text is a whole document: the root complete, and
+        after it nothing but white space, comments and processing instructions. The framework's
+        parser also returns the part of a damaged document before the damage. */
     static std::unique_ptr<juce::XmlElement> parseWholeDocument (const juce::String& text);
 
     static constexpr const char* fileExtension = ".preset";

@@ -17,6 +17,7 @@ using Editor = KavellaEQAudioProcessorEditor;
 struct EditorTestAccess
 {
     static void tick (Editor& e) { e.timerCallback(); }
+    static void saveDialogClosed (Editor& e, const juce::FileChooser& chooser) { e.savePresetCallback (chooser); }
     static void click (Editor& e, juce::Button& b) { e.buttonClicked (&b); }
     static bool key (Editor& e, const juce::KeyPress& k) { return e.keyPressed (k, &e); }
     static void meterEvent (Editor& e) { e.changeListenerCallback (&e.spectralMeter); }

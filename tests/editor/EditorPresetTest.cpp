@@ -311,6 +311,39 @@ TEST_F (EditorPresets, ACancelledDialogWritesNothingKeepsTheNameAndEmptiesTheBox
     EXPECT_EQ (menuTexts(), juce::StringArray ({ "Save as or Delete... #1", "---", "Added meanwhile #2" }));
 }
 
+TEST (EditorPresetDialog, SavesOneFileAndAsksBeforeReplacingOne)
+{
+    using Browser = juce::FileBrowserComponent;
+    const auto flags = Editor::saveDialogFlags;
+    EXPECT_NE (flags & Browser::saveMode, 0);
+    EXPECT_EQ (flags & Browser::openMode, 0);
+    EXPECT_NE (flags & Browser::warnAboutOverwriting, 0);
+    EXPECT_NE (flags & Browser::canSelectFiles, 0) << "the framework's own browser would list no presets";
+    EXPECT_EQ (flags & (Browser::canSelectDirectories | Browser::canSelectMultipleItems), 0);
+}
+
+TEST_F (EditorPresets, ADialogCancelledAfterDecliningToReplaceAPresetLeavesItAsItWas)
+{
+    auto& e = openWithPresets();
+    set (*processor, "gain1", -5.0f);
+    e.savePresetAs (presetFolder().getChildFile ("My test"));
+    const auto file = presetFolder().getChildFile ("My test.preset");
+    const auto saved = file.loadFileAsString();
+    ASSERT_TRUE (saved.contains ("selectedBell"));
+
+    set (*processor, "gain1", 2.0f);
+    e.selectedBell = 3;
+    // Answering no to the framework's overwrite question returns to the dialog; cancelling that
+    // completes the chooser without a file, as a chooser that never chose one.
+    juce::FileChooser cancelled ("Save as, or delete", presetFolder(), "*.preset", false);
+    EditorTestAccess::saveDialogClosed (e, cancelled);
+
+    EXPECT_EQ (file.loadFileAsString(), saved);
+    EXPECT_EQ (processor->getPresetName(), "My test");
+    EXPECT_EQ (e.presetBox.getTextWhenNothingSelected(), "");
+    EXPECT_EQ (menuTexts(), juce::StringArray ({ "Save as or Delete... #1", "---", "My test #2" }));
+}
+
 TEST_F (EditorPresets, ASavedPresetLoadsIntoAnotherProcessorWithIdenticalParameters)
 {
     auto& e = openWithPresets();

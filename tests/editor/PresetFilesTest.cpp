@@ -157,6 +157,16 @@ TEST (PresetReading, FilesThatHoldNoWholeParameterTreeLoadNothing)
         { "text after the root", R"(<PARAMETERS><PARAM id="gain1" value="-3"/></PARAMETERS> and more)" },
         { "an element after the root", R"(<PARAMETERS><PARAM id="gain1" value="-3"/></PARAMETERS><PARAM id="gain2" value="-3"/>)" },
         { "an empty root followed by text", R"(<PARAMETERS selectedBell="2"/>junk)" },
+        { "root closed by another end tag", R"(<PARAMETERS><PARAM id="gain1" value="-3"/></PARAM>)" },
+        { "root closed only inside a comment", R"(<PARAMETERS><PARAM id="gain1" value="-3"/><!-- </PARAMETERS> -->)" },
+        { "a comment after the root cut short", R"(<PARAMETERS><PARAM id="gain1" value="-3"/></PARAMETERS><!-- saved by)" },
+        { "a comment after the root holding a double dash", R"(<PARAMETERS><PARAM id="gain1" value="-3"/></PARAMETERS><!-- a -- b -->)" },
+        { "a comment after the root ending in three dashes", R"(<PARAMETERS><PARAM id="gain1" value="-3"/></PARAMETERS><!-- a --->)" },
+        { "an instruction after the root cut short", R"(<PARAMETERS><PARAM id="gain1" value="-3"/></PARAMETERS><?app version="2")" },
+        { "an instruction after the root without a target", R"(<PARAMETERS><PARAM id="gain1" value="-3"/></PARAMETERS><? app ?>)" },
+        { "an XML declaration after the root", R"(<PARAMETERS><PARAM id="gain1" value="-3"/></PARAMETERS><?xml version="1.0"?>)" },
+        { "text after a comment after the root", R"(<PARAMETERS><PARAM id="gain1" value="-3"/></PARAMETERS><!-- note --> and more)" },
+        { "a second root after a comment", R"(<PARAMETERS><PARAM id="gain1" value="-3"/></PARAMETERS><!-- copy --><PARAMETERS/>)" },
     };
 
     TemporaryFolder temp;
@@ -173,22 +183,75 @@ TEST (PresetReading, FilesThatHoldNoWholeParameterTreeLoadNothing)
     }
 }
 
-TEST (PresetReading, EveryCutOfAValidFileLoadsNothingUntilTheRootIsClosed)
+TEST (PresetReading, AWholeFileFollowedByWhiteSpaceCommentsOrInstructionsLoads)
 {
+    const struct
+    {
+        const char* what;
+        const char* tail;
+    } cases[] = {
+        { "white space", "\n\t \r\n\n" },
+        { "a comment", "<!-- edited by hand -->\n" },
+        { "an empty comment", "<!---->" },
+        { "a processing instruction", R"(<?app version="2"?>)" },
+        { "an instruction that is only its target", "<?done?>\n" },
+        { "an instruction whose target begins with xml", R"(<?xml-stylesheet href="preset.css"?>)" },
+        { "comments, instructions and white space mixed", "\n<!-- a -->\n\n<?b c?><!--d-->\r\n<?e?>\n" },
+        { "a comment quoting the root's tags", "<!-- </PARAMETERS><PARAMETERS> -->" },
+        { "an instruction holding markup and dashes", "<?app <PARAM/> -- </PARAMETERS> ?>" },
+    };
+
     KavellaEQAudioProcessor source;
     setNonDefaults (source);
     const auto whole = presetText (source, 2);
-    const auto wholeLength = whole.trimEnd().length();
+
+    TemporaryFolder temp;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        KavellaEQAudioProcessor target;
+        const auto tree = PresetFiles::readPreset (temp.write ("annotated.preset", whole + c.tail), target.parameters);
+        ASSERT_TRUE (tree.isValid());
+        EXPECT_EQ ((int) tree.getProperty ("selectedBell"), 2);
+        target.parameters.replaceState (tree);
+        EXPECT_EQ (parameterValues (target), parameterValues (source));
+    }
+
+    KavellaEQAudioProcessor p;
+    const auto emptyRoot = PresetFiles::readPreset (temp.write ("empty.preset", R"(<PARAMETERS selectedBell="3"/><!-- empty --><?app?>)"), p.parameters);
+    ASSERT_TRUE (emptyRoot.isValid());
+    EXPECT_EQ ((int) emptyRoot.getProperty ("selectedBell"), 3);
+}
+
+TEST (PresetReading, EveryCutOfAValidFileLoadsNothingUnlessItLeavesAWholeDocument)
+{
+    KavellaEQAudioProcessor source;
+    setNonDefaults (source);
+    const auto saved = presetText (source, 2);
+    const auto rootLength = saved.trimEnd().length();
+
+    // A cut inside the root loads nothing; so does one inside a comment or an instruction after it.
+    const juce::String comment ("<!-- edited by hand -->"), instruction (R"(<?app version="2"?>)");
+    const auto annotated = saved + comment + "\n" + instruction + "\n";
+    const auto commentStart = saved.length(), instructionStart = commentStart + comment.length() + 1;
+    const auto isInside = [] (int length, int start, int itemLength) { return start < length && length < start + itemLength; };
 
     TemporaryFolder temp;
     KavellaEQAudioProcessor target;
+    const auto defaultState = target.parameters.copyState();
     const auto defaults = parameterValues (target);
-    for (int length = 0; length <= whole.length(); ++length)
+    for (const auto& whole : { saved, annotated })
     {
-        SCOPED_TRACE ("first " + juce::String (length) + " characters of " + juce::String (whole.length()));
-        const bool loaded = load (target, temp.write ("cut.preset", whole.substring (0, length)));
-        ASSERT_EQ (loaded, length >= wholeLength);
-        ASSERT_EQ (parameterValues (target), loaded ? parameterValues (source) : defaults);
+        for (int length = 0; length <= whole.length(); ++length)
+        {
+            SCOPED_TRACE ("first " + juce::String (length) + " characters of " + juce::String (whole.length()));
+            target.parameters.replaceState (defaultState.createCopy());
+            const bool loaded = load (target, temp.write ("cut.preset", whole.substring (0, length)));
+            const bool leavesWholeDocument = length >= rootLength && ! isInside (length, commentStart, comment.length())
+                                             && ! isInside (length, instructionStart, instruction.length());
+            ASSERT_EQ (loaded, leavesWholeDocument);
+            ASSERT_EQ (parameterValues (target), loaded ? parameterValues (source) : defaults);
+        }
     }
 }
 
