@@ -5,7 +5,8 @@
 #   run-standalone.sh silent|signal <standalone binary> <close-window tool> <test-signal tool> <screenshot prefix>
 #
 # The application gets a home folder of its own, so it starts from no saved settings and leaves
-# the user's alone.
+# the user's alone, and an ALSA configuration of its own, so its device scan sees only the devices
+# the run defines: the machine's ALSA plug-ins (JACK's, PulseAudio's) are never opened.
 #   silent: no sound device at all, as on a build machine. Nothing feeds the display, so its
 #           spectrum area must be the same in both screenshots; that makes the signal run's
 #           difference mean something. Then a click into the window and the B key must bypass,
@@ -54,10 +55,13 @@ fail() {
 }
 
 export HOME="$home"
+# In place of the machine's alsa.conf, which would also load every plug-in in its conf.d.
+export ALSA_CONFIG_PATH="$home/alsa.conf"
+echo "# No sound devices." > "$ALSA_CONFIG_PATH"
 if [ "$mode" = signal ]; then
     mkdir -p "$home/.config"
     mkfifo "$home/signal.pipe"
-    cat > "$home/.asoundrc" << EOF
+    cat > "$ALSA_CONFIG_PATH" << EOF
 pcm.!default {
     type asym
     playback.pcm "discard"
@@ -71,7 +75,7 @@ pcm.testSignal {
 }
 pcm.testSignalPipe {
     type file
-    slave.pcm "null"
+    slave.pcm "discard"
     file "/dev/null"
     infile "$home/signal.pipe"
     format "raw"
