@@ -54,6 +54,15 @@ KavellaEQAudioProcessorEditor::KavellaEQAudioProcessorEditor (KavellaEQAudioProc
     scaler.setTransform (juce::AffineTransform::scale ((float) getWidth() * canvasScalePerPixel));
 
     presetFolder = PresetFiles::choosePresetFolder (presetBaseFolder);
+    // The editor owns the chooser, and a chooser destroyed unfinished never calls back.
+    launchDialog = [this] (juce::FileChooser& chooser, int dialogFlags)
+    {
+        chooser.launchAsync (dialogFlags, [this] (const juce::FileChooser& done) { savePresetCallback (done); });
+    };
+    askToReplace = [this] (const juce::File& existing, std::function<void (bool)> answer)
+    {
+        showReplaceQuestion (existing, std::move (answer));
+    };
 
     setLookAndFeel (&lafMain);
     lafCustom.textOnColour = rgba (0.15f, 0.2f, 0.5f, 0.95f);
@@ -578,14 +587,7 @@ void KavellaEQAudioProcessorEditor::PresetComboChanged()
 
     if (id == 1)
     {
-        // The system's own dialog is also where presets are deleted: its title says so.
-#if JUCE_MAC
-        const juce::String title ("Save as, or <CTRL>-click to delete");
-#else
-        const juce::String title ("Save as, or delete");
-#endif
-        fileChooser = std::make_unique<juce::FileChooser> (title, presetFolder, juce::String ("*") + PresetFiles::fileExtension, true);
-        fileChooser->launchAsync (saveDialogFlags, [this] (const juce::FileChooser& chooser) { savePresetCallback (chooser); });
+        openSaveDialog();
         return;
     }
 
@@ -597,6 +599,18 @@ void KavellaEQAudioProcessorEditor::PresetComboChanged()
     presetBox.setSelectedId (0, juce::dontSendNotification);
 }
 
+void KavellaEQAudioProcessorEditor::openSaveDialog()
+{
+    // The system's own dialog is also where presets are deleted: its title says so.
+#if JUCE_MAC
+    const juce::String title ("Save as, or <CTRL>-click to delete");
+#else
+    const juce::String title ("Save as, or delete");
+#endif
+    fileChooser = std::make_unique<juce::FileChooser> (title, presetFolder, juce::String ("*") + PresetFiles::fileExtension, true);
+    launchDialog (*fileChooser, saveDialogFlags);
+}
+
 void KavellaEQAudioProcessorEditor::savePresetCallback (const juce::FileChooser& chooser)
 {
     savePresetAs (chooser.getResult());
@@ -606,6 +620,29 @@ void KavellaEQAudioProcessorEditor::savePresetAs (const juce::File& chosen)
 {
     // Only the name is taken: presets always go into the preset folder, wherever the dialog was.
     const auto name = PresetFiles::nameOfChosenFile (chosen);
+    const auto target = PresetFiles::presetFile (presetFolder, name);
+
+    // The dialog asked only if it returned this very file. Until the answer the menu stays as the
+    // open dialog left it, and a no goes back to the dialog.
+    if (name.isNotEmpty() && target.exists() && chosen != target)
+    {
+        askToReplace (target, [safeThis = juce::Component::SafePointer<KavellaEQAudioProcessorEditor> (this), name] (bool replace)
+        {
+            if (safeThis == nullptr)
+                return;
+            if (replace)
+                safeThis->savePresetNamed (name);
+            else
+                safeThis->openSaveDialog();
+        });
+        return;
+    }
+
+    savePresetNamed (name);
+}
+
+void KavellaEQAudioProcessorEditor::savePresetNamed (const juce::String& name)
+{
     if (name.isNotEmpty())
     {
         audioProcessor.setPresetName (name);
@@ -615,6 +652,23 @@ void KavellaEQAudioProcessorEditor::savePresetAs (const juce::File& chosen)
 
     refreshPresetList();
     presetBox.setTextWhenNothingSelected (name);
+}
+
+void KavellaEQAudioProcessorEditor::showReplaceQuestion (const juce::File& existing, std::function<void (bool)> answer)
+{
+    // The framework's save dialog asks in these words; the box calls back with 1 for its first button.
+    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::WarningIcon,
+                                        TRANS ("File already exists"),
+                                        TRANS ("There's already a file called: FLNM").replace ("FLNM", existing.getFullPathName())
+                                            + "\n\n"
+                                            + TRANS ("Are you sure you want to overwrite it?"),
+                                        TRANS ("Overwrite"),
+                                        TRANS ("Cancel"),
+                                        this,
+                                        juce::ModalCallbackFunction::create ([answer = std::move (answer)] (int result)
+                                                                             {
+                                                                                 answer (result != 0);
+                                                                             }));
 }
 
 void KavellaEQAudioProcessorEditor::loadPreset (juce::String name)

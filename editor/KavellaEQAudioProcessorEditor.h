@@ -60,8 +60,17 @@ public:
 
     /** What the save dialog's completion does with the file it returned: saves the settings under
         that file's name into the preset folder (an empty file, a cancelled dialog, saves nothing),
-        then rebuilds the menu and shows the name. */
+        then rebuilds the menu and shows the name.
+
+        A preset of that name that the dialog did not ask about (it asks about the file it
+        returns, which may lack the extension or lie in another folder) is replaced only after
+        askToReplace says yes; a no opens the dialog again, as the dialog's own question does. */
     void savePresetAs (const juce::File& chosen);
+
+    /** Asks whether the existing preset file may be replaced and hands the answer (true: replace)
+        to the callback, now or later. By default it is the framework's own overwrite question in
+        an asynchronous box; tests answer it themselves. */
+    std::function<void (const juce::File& existing, std::function<void (bool replace)> answer)> askToReplace;
 
     /** How the save dialog opens: it saves one file and asks before it replaces an existing one.
         The framework's own browser, which Linux falls back on, lists no files without
@@ -69,6 +78,10 @@ public:
     static constexpr int saveDialogFlags = juce::FileBrowserComponent::saveMode
                                            | juce::FileBrowserComponent::canSelectFiles
                                            | juce::FileBrowserComponent::warnAboutOverwriting;
+
+    /** Shows fileChooser as the save dialog with the given flags; its completion is the editor's.
+        By default the chooser's own asynchronous launch; tests without a display record it. */
+    std::function<void (juce::FileChooser&, int dialogFlags)> launchDialog;
 
     juce::File presetFolder;
     std::unique_ptr<juce::FileChooser> fileChooser;
@@ -108,6 +121,9 @@ private:
     void PresetComboChanged();
     void loadPreset (juce::String name);
     void savePresetCallback (const juce::FileChooser& chooser);
+    void openSaveDialog();
+    void savePresetNamed (const juce::String& name);
+    void showReplaceQuestion (const juce::File& existing, std::function<void (bool)> answer);
 
     void timerCallback() override;
     void buttonClicked (juce::Button*) override;

@@ -344,6 +344,129 @@ TEST_F (EditorPresets, ADialogCancelledAfterDecliningToReplaceAPresetLeavesItAsI
     EXPECT_EQ (menuTexts(), juce::StringArray ({ "Save as or Delete... #1", "---", "My test #2" }));
 }
 
+/** What the save completion does when the preset it would write already exists: the dialog asks
+    only about the file it returns, so the editor asks about any other. */
+TEST_F (EditorPresets, AnExistingPresetTheDialogDidNotAskAboutIsReplacedOnlyAfterAYes)
+{
+    enum Answer { none, overwrite, decline };
+    const struct
+    {
+        const char* what;
+        bool exists;
+        bool chosenInPresetFolder;
+        const char* chosenName;
+        Answer answer;
+        bool asked, written;
+    } cases[] = {
+        { "bare name, replaced", true, true, "My test", overwrite, true, true },
+        { "bare name, declined", true, true, "My test", decline, true, false },
+        { "another extension", true, true, "My test.x", overwrite, true, true },
+        { "the same file name in another folder", true, false, "My test.preset", decline, true, false },
+        { "the preset itself: the dialog asked", true, true, "My test.preset", none, false, true },
+        { "no such preset yet", false, true, "My test", none, false, true },
+    };
+
+    TemporaryFolder elsewhere;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        close();
+        presetFolder().deleteRecursively();
+        makeProcessor();
+        const auto target = presetFolder().getChildFile ("My test.preset");
+        juce::MemoryBlock before;
+        if (c.exists)
+        {
+            set (*processor, "gain1", -5.0f);
+            writePresetOf (*processor, "My test", 0);
+            ASSERT_TRUE (target.loadFileAsData (before));
+        }
+
+        auto& e = openWithPresets();
+        std::vector<int> launches; // the flags of each dialog opened
+        e.launchDialog = [&] (juce::FileChooser& chooser, int flags)
+        {
+            EXPECT_EQ (&chooser, e.fileChooser.get());
+            launches.push_back (flags);
+        };
+        juce::Array<juce::File> questions;
+        std::function<void (bool)> pendingAnswer;
+        e.askToReplace = [&] (const juce::File& existing, std::function<void (bool)> answer)
+        {
+            questions.add (existing);
+            pendingAnswer = std::move (answer);
+        };
+        set (*processor, "gain1", 2.0f);
+        processor->setPresetName ("Kept");
+        choose ("Save as or Delete...");
+        ASSERT_EQ (launches, std::vector<int> { Editor::saveDialogFlags });
+        ASSERT_EQ (e.presetBox.getSelectedId(), 1) << "the entry stays selected while the dialog is open";
+
+        e.savePresetAs ((c.chosenInPresetFolder ? presetFolder() : elsewhere.folder).getChildFile (c.chosenName));
+
+        EXPECT_EQ (questions, c.asked ? juce::Array<juce::File> { target } : juce::Array<juce::File>());
+        if (c.asked)
+        {
+            // Nothing is written, named or shown until the answer.
+            juce::MemoryBlock meanwhile;
+            EXPECT_TRUE (target.loadFileAsData (meanwhile));
+            EXPECT_EQ (meanwhile, before);
+            EXPECT_EQ (processor->getPresetName(), "Kept");
+            EXPECT_EQ (e.presetBox.getSelectedId(), 1);
+            ASSERT_TRUE (pendingAnswer != nullptr);
+            pendingAnswer (c.answer == overwrite);
+        }
+
+        const auto reopened = c.asked && ! c.written;
+        EXPECT_EQ (launches, std::vector<int> (reopened ? 2 : 1, Editor::saveDialogFlags)) << "a no goes back to the dialog";
+        if (c.written)
+        {
+            ASSERT_TRUE (target.existsAsFile());
+            EXPECT_EQ (juce::parseXML (target)->getChildByAttribute ("id", "gain1")->getDoubleAttribute ("value"), 2.0);
+            EXPECT_EQ (processor->getPresetName(), "My test");
+            EXPECT_EQ (e.presetBox.getTextWhenNothingSelected(), "My test");
+            EXPECT_EQ (e.presetBox.getSelectedId(), 0);
+        }
+        else
+        {
+            juce::MemoryBlock after;
+            EXPECT_TRUE (target.loadFileAsData (after));
+            EXPECT_EQ (after, before) << "the file is byte for byte as it was";
+            EXPECT_EQ (processor->getPresetName(), "Kept");
+            EXPECT_EQ (e.presetBox.getSelectedId(), 1) << "the dialog is open again";
+        }
+        EXPECT_EQ (presetFolder().getNumberOfChildFiles (juce::File::findFiles), 1);
+        EXPECT_EQ (elsewhere.folder.getNumberOfChildFiles (juce::File::findFiles), 0);
+    }
+}
+
+TEST_F (EditorPresets, AnAnswerArrivingAfterTheEditorIsGoneDoesNothing)
+{
+    for (const bool replace : { true, false })
+    {
+        SCOPED_TRACE (replace ? "replace" : "decline");
+        close();
+        presetFolder().deleteRecursively();
+        makeProcessor();
+        const auto target = writePresetOf (*processor, "My test", 0);
+        const auto saved = target.loadFileAsString();
+
+        auto& e = openWithPresets();
+        std::function<void (bool)> pendingAnswer;
+        e.askToReplace = [&] (const juce::File&, std::function<void (bool)> answer) { pendingAnswer = std::move (answer); };
+        set (*processor, "gain1", 2.0f);
+        processor->setPresetName ("Kept");
+        e.savePresetAs (presetFolder().getChildFile ("My test"));
+        ASSERT_TRUE (pendingAnswer != nullptr);
+
+        editor.reset(); // as a host closes the window while the question is open
+        pendingAnswer (replace);
+
+        EXPECT_EQ (target.loadFileAsString(), saved);
+        EXPECT_EQ (processor->getPresetName(), "Kept");
+    }
+}
+
 TEST_F (EditorPresets, ASavedPresetLoadsIntoAnotherProcessorWithIdenticalParameters)
 {
     auto& e = openWithPresets();
@@ -367,6 +490,7 @@ TEST_F (EditorPresets, SavingAndLoadingWhileAudioRunsAndTheHostSavesKeepsEveryPa
     makeProcessor();
     prepare();
     auto& e = openWithPresets();
+    e.askToReplace = [] (const juce::File&, std::function<void (bool)> answer) { answer (true); }; // every take replaced
     for (int take = 0; take < 3; ++take)
         e.savePresetAs (presetFolder().getChildFile ("Take " + juce::String (take)));
     {
