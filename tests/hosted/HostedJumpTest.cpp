@@ -1,4 +1,5 @@
 #include "HostedBundle.h"
+#include "../support/ListeningMeasures.h"
 
 #include <functional>
 #include <vector>
@@ -45,41 +46,8 @@ std::vector<float> render (juce::AudioPluginInstance& instance, double rate, int
     return left;
 }
 
-float peakOf (const std::vector<float>& x, size_t from, size_t to)
-{
-    float m = 0.0f;
-    for (size_t i = from; i < juce::jmin (to, x.size()); ++i)
-        m = juce::jmax (m, std::abs (x[i]));
-    return m;
-}
-
-/** The loudest content above 2 kHz in x over [from, to): a fourth-order Butterworth high-pass. */
-double clickContent (const std::vector<float>& x, size_t from, size_t to, double rate)
-{
-    std::vector<double> y (x.begin(), x.end());
-    for (double q : { 0.5411961, 1.3065630 })
-    {
-        // The bilinear transform's second-order high-pass.
-        const double k = std::tan (3.141592653589793 * 2000.0 / rate);
-        const double norm = 1.0 / (1.0 + k / q + k * k);
-        const double b0 = norm, b1 = -2.0 * norm, b2 = norm;
-        const double a1 = 2.0 * (k * k - 1.0) * norm, a2 = (1.0 - k / q + k * k) * norm;
-        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-        for (auto& v : y)
-        {
-            const double out = b0 * v + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-            x2 = x1;
-            x1 = v;
-            y2 = y1;
-            y1 = out;
-            v = out;
-        }
-    }
-    double worst = 0.0;
-    for (size_t i = from; i < juce::jmin (to, y.size()); ++i)
-        worst = juce::jmax (worst, std::abs (y[i]));
-    return worst;
-}
+using listening::clickContent;
+using listening::peakOf;
 
 float noiseSample (int channel, int sample)
 {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "support/AllocationCounter.h"
+#include "support/ListeningMeasures.h"
+#include "support/PartitionCheck.h"
 #include "support/ProcessorHarness.h"
 
 using namespace harness;
@@ -160,78 +162,12 @@ TEST (BandJump, ABlockAlignedJumpGivesTheSameOutputForAnyPartition)
     const int jumpAt = 7 * 512 * 10; // a block boundary of every partition below
     const Signals in { { noise (length, 11, 0.2f), noise (length, 12, 0.2f) }, {} };
 
-    const auto runWith = [&] (std::function<int()> blocks)
-    {
-        auto p = processorWith (j.from, rate, 4096);
-        int pos = 0;
-        // Cut a block at the jump, so that every partition applies it at the same sample.
-        const auto cut = [&pos, &blocks, jumpAt]
-        {
-            int n = blocks();
-            if (pos < jumpAt && pos + n > jumpAt)
-                n = jumpAt - pos;
-            pos += n;
-            return n;
-        };
-        return process (*p, in, cut, [&] (int at)
-        {
-            if (at == jumpAt)
-                applyBands (*p, j.to);
-        });
-    };
-
-    const auto reference = runWith (fixedBlocks (512));
-    juce::Random random (5);
-    const std::pair<const char*, std::function<int()>> partitions[] = {
-        { "1", fixedBlocks (1) },
-        { "7", fixedBlocks (7) },
-        { "4096", fixedBlocks (4096) },
-        { "varying", [&random] { return random.nextInt ({ 1, 4097 }); } },
-    };
-    for (const auto& [name, blocks] : partitions)
-    {
-        const auto out = runWith (blocks);
-        for (size_t ch = 0; ch < 2; ++ch)
-            EXPECT_EQ (maxDifference (out[ch], reference[ch]), 0.0f) << "blocks " << name << ", channel " << ch;
-    }
+    expectChangeGivesTheSameOutputForAnyPartition ([&] { return processorWith (j.from, rate, 4096); }, in, jumpAt,
+                                                   [&] (KavellaEQAudioProcessor& p) { applyBands (p, j.to); });
 }
 
-namespace
-{
-BiquadCoefficients highPass (double rate, double q)
-{
-    const auto c = juce::dsp::IIR::ArrayCoefficients<double>::makeHighPass (rate, 2000.0, q);
-    return { c[0] / c[3], c[1] / c[3], c[2] / c[3], c[4] / c[3], c[5] / c[3] };
-}
-
-/** The loudest content above 2 kHz (a fourth-order Butterworth high-pass) in x over [from, to):
-    a click is broadband, a 100 Hz tone and a smooth change of it are not. */
-double clickContent (const std::vector<float>& x, size_t from, size_t to, double rate)
-{
-    LaneBiquad stages[2];
-    stages[0].setCoefficients (highPass (rate, 0.5411961));
-    stages[1].setCoefficients (highPass (rate, 1.3065630));
-    std::vector<float> y = x;
-    for (auto& stage : stages)
-    {
-        float* lanes[2] = { y.data(), nullptr };
-        stage.process (lanes, lanes, (int) y.size());
-    }
-    double worst = 0.0;
-    for (size_t i = from; i < juce::jmin (to, y.size()); ++i)
-        worst = juce::jmax (worst, (double) std::abs (y[i]));
-    return worst;
-}
-
-/** The largest second difference of x over [from, to). */
-double worstSecondDifference (const std::vector<float>& x, size_t from, size_t to)
-{
-    double worst = 0.0;
-    for (size_t i = juce::jmax (from, (size_t) 2); i < juce::jmin (to, x.size()); ++i)
-        worst = juce::jmax (worst, std::abs ((double) x[i] - 2.0 * x[i - 1] + x[i - 2]));
-    return worst;
-}
-} // namespace
+using listening::clickContent;
+using listening::worstSecondDifference;
 
 // A second jump while the first one's fade ran replaced the new filter by one from silence and
 // restarted the fade: the output snapped back to the old filter, a click up to -23 dB under the

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "support/AllocationCounter.h"
+#include "support/ListeningMeasures.h"
+#include "support/PartitionCheck.h"
 #include "support/ProcessorHarness.h"
 
 using namespace harness;
@@ -53,13 +55,7 @@ std::unique_ptr<KavellaEQAudioProcessor> detectorProcessor (const DetectorJump& 
     return p;
 }
 
-float peakOf (const std::vector<float>& x, size_t from, size_t to)
-{
-    float m = 0.0f;
-    for (size_t i = from; i < juce::jmin (to, x.size()); ++i)
-        m = juce::jmax (m, std::abs (x[i]));
-    return m;
-}
+using listening::peakOf;
 } // namespace
 
 // With listen on, the output is the detector signal itself, so a far jump of a detector filter
@@ -226,39 +222,7 @@ TEST (DetectorJump, ABlockAlignedListenedJumpGivesTheSameOutputForAnyPartition)
     {
         const auto& j = detectorJumps[index];
         SCOPED_TRACE (j.what);
-        const auto runWith = [&] (std::function<int()> blocks)
-        {
-            auto p = detectorProcessor (j, true, true, rate, 4096);
-            int pos = 0;
-            // Cut a block at the jump, so that every partition applies it at the same sample.
-            const auto cut = [&pos, &blocks, jumpAt]
-            {
-                int n = blocks();
-                if (pos < jumpAt && pos + n > jumpAt)
-                    n = jumpAt - pos;
-                pos += n;
-                return n;
-            };
-            return process (*p, in, cut, [&] (int at)
-            {
-                if (at == jumpAt)
-                    apply (*p, j.to);
-            });
-        };
-
-        const auto reference = runWith (fixedBlocks (512));
-        juce::Random random (5);
-        const std::pair<const char*, std::function<int()>> partitions[] = {
-            { "1", fixedBlocks (1) },
-            { "7", fixedBlocks (7) },
-            { "4096", fixedBlocks (4096) },
-            { "varying", [&random] { return random.nextInt ({ 1, 4097 }); } },
-        };
-        for (const auto& [name, blocks] : partitions)
-        {
-            const auto out = runWith (blocks);
-            for (size_t ch = 0; ch < 2; ++ch)
-                EXPECT_EQ (maxDifference (out[ch], reference[ch]), 0.0f) << "blocks " << name << ", channel " << ch;
-        }
+        expectChangeGivesTheSameOutputForAnyPartition ([&] { return detectorProcessor (j, true, true, rate, 4096); }, in, jumpAt,
+                                                       [&] (KavellaEQAudioProcessor& p) { apply (p, j.to); });
     }
 }
