@@ -28,7 +28,7 @@ void CrossfadingLaneFilter::reset() noexcept
     designed = false;
 }
 
-void CrossfadingLaneFilter::setDesign (const Setting& setting, const BiquadCoefficients& coefficients) noexcept
+void CrossfadingLaneFilter::takeDesign (const Setting& setting, const BiquadCoefficients& coefficients) noexcept
 {
     const bool jump = designed && ! fresh && isJump (latest, setting);
 

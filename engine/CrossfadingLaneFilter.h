@@ -46,10 +46,14 @@ public:
         design applies at once, without a fade. */
     void reset() noexcept;
 
-    /** True when setting is the latest one designed, so designing it again would change nothing. */
-    bool holds (const Setting& setting) const noexcept { return designed && setting == latest; }
-    /** Takes the design of setting: carried on as a small step, or faded to as a jump. */
-    void setDesign (const Setting& setting, const BiquadCoefficients& coefficients) noexcept;
+    /** Moves the filter to setting, whose coefficients design() returns: carried on as a small
+        step, or faded to as a jump. An unchanged setting changes nothing and designs nothing. */
+    template <typename Design>
+    void setDesign (const Setting& setting, Design&& design) noexcept
+    {
+        if (! (designed && setting == latest))
+            takeDesign (setting, design());
+    }
 
     /** The coefficients of the latest design, which the filter settles on. */
     const BiquadCoefficients& getCoefficients() const noexcept { return waiting ? waitingCoefficients : current.getCoefficients(); }
@@ -62,6 +66,7 @@ public:
 private:
     static constexpr int chunkSamples = 256;
 
+    void takeDesign (const Setting& setting, const BiquadCoefficients& coefficients) noexcept;
     void startFade (const BiquadCoefficients& coefficients) noexcept;
     /** numSamples within both the fade and one chunk. */
     void processFading (const float* const* in, float* const* out, int numSamples) noexcept;

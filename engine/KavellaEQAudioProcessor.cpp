@@ -517,8 +517,7 @@ void KavellaEQAudioProcessor::updateDetectorBandPass (int band)
     // A far move of the band fades its detector over (see CrossfadingLaneFilter): with listen on,
     // the detector is what the user hears.
     const CrossfadingLaneFilter::Setting setting { belowNyquist (bellFreq[band].load (relaxed), fs), bellQ[band].load (relaxed) };
-    if (! detectorBandPass[band].holds (setting))
-        detectorBandPass[band].setDesign (setting, toBiquad (juce::dsp::IIR::ArrayCoefficients<double>::makeBandPass (fs, setting.frequencyHz, setting.q)));
+    detectorBandPass[band].setDesign (setting, [&] { return toBiquad (juce::dsp::IIR::ArrayCoefficients<double>::makeBandPass (fs, setting.frequencyHz, setting.q)); });
 }
 
 float KavellaEQAudioProcessor::belowNyquist (float frequencyHz, double rate)
@@ -533,8 +532,7 @@ void KavellaEQAudioProcessor::setDetectorLowCut (float frequencyHz)
     const double fs = sampleRate.load (relaxed);
     lowFreqCurrent.store (frequencyHz, relaxed);
     const CrossfadingLaneFilter::Setting setting { belowNyquist (frequencyHz, fs), 0.707f };
-    if (! detectorHighPass.holds (setting))
-        detectorHighPass.setDesign (setting, toBiquad (juce::dsp::IIR::ArrayCoefficients<double>::makeHighPass (fs, setting.frequencyHz, 0.707)));
+    detectorHighPass.setDesign (setting, [&] { return toBiquad (juce::dsp::IIR::ArrayCoefficients<double>::makeHighPass (fs, setting.frequencyHz, 0.707)); });
 }
 
 void KavellaEQAudioProcessor::setDetectorHighCut (float frequencyHz)
@@ -544,8 +542,7 @@ void KavellaEQAudioProcessor::setDetectorHighCut (float frequencyHz)
     // A 42 Hz low-pass at 192 kHz passes 0 Hz through 1 + a1 + a2 = 2e-6: float coefficients miss
     // its pass-band level by 0.36 dB.
     const CrossfadingLaneFilter::Setting setting { belowNyquist (frequencyHz, fs), 0.707f };
-    if (! detectorLowPass.holds (setting))
-        detectorLowPass.setDesign (setting, toBiquad (juce::dsp::IIR::ArrayCoefficients<double>::makeLowPass (fs, setting.frequencyHz, 0.707)));
+    detectorLowPass.setDesign (setting, [&] { return toBiquad (juce::dsp::IIR::ArrayCoefficients<double>::makeLowPass (fs, setting.frequencyHz, 0.707)); });
 }
 
 void KavellaEQAudioProcessor::syncParametersFromState()

@@ -14,12 +14,9 @@ void PeakingBandFilter::prepare (double sampleRateHz) noexcept
 
 void PeakingBandFilter::setBand (float frequencyHz, float q, float gainDb) noexcept
 {
-    const CrossfadingLaneFilter::Setting setting { frequencyHz, q, gainDb };
-    if (filter.holds (setting))
-        return;
-
-    // 0.11512925464970229 = ln 10 / 20, so this is 10^(dB / 20).
-    filter.setDesign (setting, designMatchedPeakFilter (sampleRate, frequencyHz, q, std::exp ((double) gainDb * 0.11512925464970229)));
+    // 0.11512925464970229 = ln 10 / 20, so the gain is 10^(dB / 20).
+    filter.setDesign ({ frequencyHz, q, gainDb },
+                      [&] { return designMatchedPeakFilter (sampleRate, frequencyHz, q, std::exp ((double) gainDb * 0.11512925464970229)); });
 }
 
 void PeakingBandFilter::process (float* const* lanes, const float* const* blend, int numSamples) noexcept

@@ -22,7 +22,7 @@ BiquadCoefficients design (const Setting& s)
 
 void setTo (CrossfadingLaneFilter& f, const Setting& s)
 {
-    f.setDesign (s, design (s));
+    f.setDesign (s, [&] { return design (s); });
 }
 
 std::vector<float> noise (size_t n, juce::int64 seed)
