@@ -122,6 +122,18 @@ changed_enough() { awk -v n="$1" -v a="$area" 'BEGIN { exit !(n + 0 > 0.01 * a) 
 
 sleep 2  # timer ticks, and for the signal a few analyser frames
 import -window "$window" "$prefix-1.png"
+if [ "$mode" = silent ]; then
+    # A sanitised build on a loaded machine can take longer than that to paint its first frames:
+    # the first screenshot is retaken until the display has settled, within the start-up limit.
+    # A display that keeps moving never settles, and the comparison below still fails it.
+    for ((attempt = 0; attempt < startup_limit * 2; ++attempt)); do
+        sleep 0.5
+        import -window "$window" "$prefix-settled.png"
+        settled=$(changed_pixels "$prefix-1.png" "$prefix-settled.png" null:)
+        mv "$prefix-settled.png" "$prefix-1.png"
+        [ "$settled" = 0 ] && break
+    done
+fi
 spread=$(convert "$prefix-1.png" -colorspace Gray -format "%[fx:standard_deviation]" info:)
 echo "screenshot $prefix-1.png, grey spread $spread"
 awk -v s="$spread" 'BEGIN { exit !(s > 0.05) }' || fail "the screenshot is blank"
