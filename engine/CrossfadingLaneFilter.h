@@ -2,13 +2,14 @@
 
 #include "LaneBiquad.h"
 
-/** A second-order filter on up to two lanes that changes its design without ringing.
+/** A second-order filter on up to two lanes that changes its design without a bang or a click.
 
     A new design that is a small step from the one in use (a drag, smooth automation) takes over
     the running state, so the output carries on as if the filter had always had it. A jump (a preset
-    load, stepped automation, a restored state) would turn the old state into a loud ring through
-    the new coefficients: the old filter then keeps running beside a new one that starts from
-    silence, and the output fades from the first to the second over crossfadeMs.
+    load, stepped automation, a restored state) would switch the sound at once and set the new
+    filter off from a state that is not its own: the old filter then keeps running beside a new
+    one that starts from silence, and the output fades from the first to the second over
+    crossfadeMs.
 
     A jump that arrives while a fade runs waits for that fade to end and then fades on from there
     to the latest design, so the output never leaves the fade it is in: any sequence of jumps is
@@ -29,10 +30,9 @@ public:
         bool operator== (const Setting& o) const noexcept { return frequencyHz == o.frequencyHz && q == o.q && gainDb == o.gainDb; }
     };
 
-    // Largest steps that keep the running state. Measured on noise, 48-192 kHz: with the state in
-    // direct form I, one step of up to 3 octaves at Q 10, any gain step and any Q step raise the
-    // output's peak by at most 8 % over the steady band; from 20 kHz down to 20 Hz in one step it
-    // rose 64 times. A drag or smooth automation moves far less than this from block to block.
+    // Largest steps that keep the running state: a drag or smooth automation moves far less than
+    // this from block to block. The state itself stays bounded under any sequence of steps (see
+    // LaneBiquad); a farther move fades, so that it is smooth as well.
     static constexpr double maxStepOctaves = 1.0;
     static constexpr double maxStepDb = 3.0;
     static constexpr double maxStepQOctaves = 2.0;

@@ -5,6 +5,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -165,4 +168,225 @@ TEST (CrossfadingLaneFilter, OutOfPlaceGivesTheInPlaceSamplesAndIdleLanesWait)
         ASSERT_TRUE (idle || y[i] == out1[i]) << i;
     }
     EXPECT_EQ (input, noise (4000, 2));
+}
+
+namespace
+{
+/** The four designs whose filters carry their state over a step: the bands' matched peak, the
+    detector's band-pass and the shared range's two edges (at Q 0.707), as the processor makes them. */
+enum class Kind
+{
+    peak,
+    bandPass,
+    highPass,
+    lowPass
+};
+
+BiquadCoefficients designOf (Kind kind, double rate, const Setting& s)
+{
+    // The processor holds every design just below Nyquist.
+    const double f = std::min ((double) s.frequencyHz, 0.9995 * 0.5 * rate);
+    using Maker = juce::dsp::IIR::ArrayCoefficients<double>;
+    std::array<double, 6> c {};
+    switch (kind)
+    {
+        case Kind::peak:
+            return designMatchedPeakFilter (rate, f, s.q, std::exp ((double) s.gainDb * 0.11512925464970229));
+        case Kind::bandPass:
+            c = Maker::makeBandPass (rate, f, s.q);
+            break;
+        case Kind::highPass:
+            c = Maker::makeHighPass (rate, f, 0.707);
+            break;
+        case Kind::lowPass:
+            c = Maker::makeLowPass (rate, f, 0.707);
+            break;
+    }
+    return { c[0] / c[3], c[1] / c[3], c[2] / c[3], c[4] / c[3], c[5] / c[3] };
+}
+
+/** The largest gain the design has at any frequency when it stands still: the peak's is its band
+    gain or 1 (its gain at 0 Hz), the others' is 1. */
+double steadyPeakGain (Kind kind, const Setting& s)
+{
+    return kind == Kind::peak ? std::max (1.0, std::exp ((double) s.gainDb * 0.11512925464970229)) : 1.0;
+}
+
+/** Runs input on both lanes through a filter that moves through settings, in blocks from
+    nextBlock; before every blocksPerStep-th block it takes the next setting from nextSetting.
+    Fails if a move is a jump (every move here must carry the state). Returns lane 0. */
+std::vector<float> runMoving (Kind kind, double rate, const std::vector<float>& input, const std::function<int()>& nextBlock,
+                              const std::function<bool (size_t)>& stepHere, const std::function<Setting()>& nextSetting,
+                              double& largestSteadyGain)
+{
+    CrossfadingLaneFilter f;
+    f.prepare (rate);
+    auto setting = nextSetting();
+    f.setDesign (setting, [&] { return designOf (kind, rate, setting); });
+    largestSteadyGain = steadyPeakGain (kind, setting);
+
+    std::vector<float> out0 (input.size()), out1 (input.size());
+    size_t blockIndex = 0;
+    for (size_t pos = 0; pos < input.size(); ++blockIndex)
+    {
+        if (pos > 0 && stepHere (blockIndex))
+        {
+            const auto next = nextSetting();
+            EXPECT_FALSE (CrossfadingLaneFilter::isJump (setting, next));
+            setting = next;
+            f.setDesign (setting, [&] { return designOf (kind, rate, setting); });
+            largestSteadyGain = std::max (largestSteadyGain, steadyPeakGain (kind, setting));
+        }
+        const int n = (int) std::min ((size_t) nextBlock(), input.size() - pos);
+        const float* in[2] = { input.data() + pos, input.data() + pos };
+        float* out[2] = { out0.data() + pos, out1.data() + pos };
+        f.process (in, out, n);
+        pos += (size_t) n;
+    }
+    EXPECT_EQ (out0, out1) << "both lanes run the same filter";
+    return out0;
+}
+
+double peakMagnitude (const std::vector<float>& x)
+{
+    double m = 0.0;
+    for (float v : x)
+        m = std::max (m, (double) std::abs (v));
+    return m;
+}
+
+bool allFinite (const std::vector<float>& x)
+{
+    return std::all_of (x.begin(), x.end(), [] (float v) { return std::isfinite (v); });
+}
+} // namespace
+
+// A host LFO or square-wave automation moves a filter back and forth by steps within the limits
+// that carry the state over, every few blocks. Each design alone is stable, but a structure that
+// switches between them need not be: a direct form pumped itself up here to 1e15 and beyond.
+// The output must stay within twice the input's peak times the largest steady gain of the two.
+TEST (CrossfadingLaneFilter, AutomationSteppingBackAndForthStaysBounded)
+{
+    struct Automation
+    {
+        const char* what;
+        Kind kind;
+        Setting a, b;
+        int blockSize, blocksPerStep;
+    };
+    const Automation rows[] = {
+        { "peak +3 dB, 30 <-> 60 Hz every block of 256, Q 10", Kind::peak, { 30, 10, 3 }, { 60, 10, 3 }, 256, 1 },
+        { "peak +3 dB, 30 <-> 60 Hz every block of 256, Q 3", Kind::peak, { 30, 3, 3 }, { 60, 3, 3 }, 256, 1 },
+        { "peak +3 dB, 30 <-> 60 Hz every block of 512, Q 10", Kind::peak, { 30, 10, 3 }, { 60, 10, 3 }, 512, 1 },
+        { "peak +3 dB, 30 <-> 60 Hz every 2nd block of 256, Q 10", Kind::peak, { 30, 10, 3 }, { 60, 10, 3 }, 256, 2 },
+        { "peak +3 dB, 30 <-> 60 Hz every 4th block of 64, Q 10", Kind::peak, { 30, 10, 3 }, { 60, 10, 3 }, 64, 4 },
+        { "peak +3 dB, 60 <-> 120 Hz every 2nd block of 64, Q 10", Kind::peak, { 60, 10, 3 }, { 120, 10, 3 }, 64, 2 },
+        { "peak +3 dB, 20 <-> 28 Hz every 2nd block of 256, Q 10", Kind::peak, { 20, 10, 3 }, { 28, 10, 3 }, 256, 2 },
+        { "peak -6 dB, 30 <-> 60 Hz every block of 256, Q 10", Kind::peak, { 30, 10, -6 }, { 60, 10, -6 }, 256, 1 },
+        { "peak -6 dB, 30 <-> 60 Hz every block of 256, Q 0.1", Kind::peak, { 30, 0.1f, -6 }, { 60, 0.1f, -6 }, 256, 1 },
+        { "peak at 40 Hz, Q 10, -6 <-> -3 dB every block of 64", Kind::peak, { 40, 10, -6 }, { 40, 10, -3 }, 64, 1 },
+        { "peak at 40 Hz, +3 dB, Q 2.5 <-> 10 every block of 64", Kind::peak, { 40, 2.5f, 3 }, { 40, 10, 3 }, 64, 1 },
+        { "peak at 8 kHz, +3 dB, 8 <-> 16 kHz every block of 64, Q 10", Kind::peak, { 8000, 10, 3 }, { 16000, 10, 3 }, 64, 1 },
+        { "band-pass 40 <-> 20 Hz every 3rd block of 256, Q 10", Kind::bandPass, { 40, 10, 0 }, { 20, 10, 0 }, 256, 3 },
+        { "band-pass 30 <-> 60 Hz every block of 256, Q 10", Kind::bandPass, { 30, 10, 0 }, { 60, 10, 0 }, 256, 1 },
+        { "band-pass 60 <-> 120 Hz every 2nd block of 64, Q 10", Kind::bandPass, { 60, 10, 0 }, { 120, 10, 0 }, 64, 2 },
+        { "band-pass 30 <-> 60 Hz every block of 256, Q 0.1", Kind::bandPass, { 30, 0.1f, 0 }, { 60, 0.1f, 0 }, 256, 1 },
+        { "band-pass at 40 Hz, Q 2.5 <-> 10 every block of 64", Kind::bandPass, { 40, 2.5f, 0 }, { 40, 10, 0 }, 64, 1 },
+        { "high-pass 30 <-> 60 Hz every block of 256", Kind::highPass, { 30, 0.707f, 0 }, { 60, 0.707f, 0 }, 256, 1 },
+        { "high-pass 21 <-> 42 Hz every block of 64", Kind::highPass, { 21, 0.707f, 0 }, { 42, 0.707f, 0 }, 64, 1 },
+        { "high-pass 2 <-> 4 kHz every block of 64", Kind::highPass, { 2000, 0.707f, 0 }, { 4000, 0.707f, 0 }, 64, 1 },
+        { "low-pass 30 <-> 60 Hz every block of 256", Kind::lowPass, { 30, 0.707f, 0 }, { 60, 0.707f, 0 }, 256, 1 },
+        { "low-pass 42 <-> 84 Hz every block of 64", Kind::lowPass, { 42, 0.707f, 0 }, { 84, 0.707f, 0 }, 64, 1 },
+        { "low-pass 2 <-> 4 kHz every block of 64", Kind::lowPass, { 2000, 0.707f, 0 }, { 4000, 0.707f, 0 }, 64, 1 },
+    };
+
+    for (double rate : { 48000.0, 96000.0 })
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE (testing::Message() << rate << " Hz, " << row.what);
+            // A 0.5 sine between the two frequencies, for 0.9 s.
+            const double toneHz = std::sqrt ((double) row.a.frequencyHz * (double) row.b.frequencyHz);
+            std::vector<float> input ((size_t) (0.9 * rate));
+            for (size_t i = 0; i < input.size(); ++i)
+                input[i] = 0.5f * (float) std::sin (2.0 * 3.141592653589793 * toneHz * (double) i / rate);
+
+            bool atA = false;
+            double largest = 0.0;
+            const auto out = runMoving (
+                row.kind, rate, input, [&] { return row.blockSize; }, [&] (size_t block) { return block % (size_t) row.blocksPerStep == 0; },
+                [&]
+                {
+                    atA = ! atA;
+                    return atA ? row.a : row.b;
+                },
+                largest);
+
+            ASSERT_TRUE (allFinite (out));
+            EXPECT_LE (peakMagnitude (out), 2.0 * 0.5 * largest);
+        }
+}
+
+// Any sequence of steps within the limits, in blocks of any size from 1 to 4096 at any host rate
+// from 8 to 768 kHz, stays within twice the input's peak times the largest steady gain visited.
+// Half of the runs step back and forth between two settings, which is what pumps a direct form.
+TEST (CrossfadingLaneFilter, RandomStepsWithinTheLimitsStayBoundedAtAnyRateAndBlockSize)
+{
+    const double rates[] = { 8000.0, 22050.0, 44100.0, 48000.0, 96000.0, 192000.0, 384000.0, 768000.0 };
+    const Kind kinds[] = { Kind::peak, Kind::bandPass, Kind::highPass, Kind::lowPass };
+    juce::Random random (17);
+    const auto uniform = [&random] (double from, double to) { return from + (to - from) * random.nextDouble(); };
+    const auto logUniform = [&] (double from, double to) { return from * std::pow (to / from, random.nextDouble()); };
+
+    for (int run = 0; run < 160; ++run)
+    {
+        const double rate = rates[random.nextInt (8)];
+        const Kind kind = kinds[random.nextInt (4)];
+        const bool backAndForth = run % 2 == 0;
+        SCOPED_TRACE (testing::Message() << "run " << run << ", " << rate << " Hz, kind " << (int) kind << (backAndForth ? ", back and forth" : ", wandering"));
+
+        // A step of at most one octave, 3 dB and two octaves of Q, within the parameters' ranges.
+        const auto stepFrom = [&] (const Setting& s)
+        {
+            Setting n = s;
+            n.frequencyHz = (float) juce::jlimit (20.0, 20000.0, s.frequencyHz * std::exp2 (uniform (-0.99, 0.99)));
+            if (kind == Kind::peak)
+                n.gainDb = (float) juce::jlimit (-6.0, 3.0, s.gainDb + uniform (-2.99, 2.99));
+            if (kind == Kind::peak || kind == Kind::bandPass)
+                n.q = (float) juce::jlimit (0.1, 10.0, s.q * std::exp2 (uniform (-1.99, 1.99)));
+            return n;
+        };
+        Setting a { (float) logUniform (20.0, 20000.0), kind == Kind::peak || kind == Kind::bandPass ? (float) logUniform (0.1, 10.0) : 0.707f,
+                    kind == Kind::peak ? (float) uniform (-6.0, 3.0) : 0.0f };
+        const Setting b = stepFrom (a);
+        Setting wandering = a;
+        bool atA = true;
+        const int stepEvery = 1 + random.nextInt (4);
+        const int maxBlock = random.nextBool() ? 4096 : 64;
+
+        // Noise of 0.5 peak with a tone at the first setting's frequency under it.
+        const auto length = (size_t) juce::jlimit (20000.0, 120000.0, 0.25 * rate);
+        const double toneHz = std::min ((double) a.frequencyHz, 0.45 * rate);
+        std::vector<float> input (length);
+        for (size_t i = 0; i < length; ++i)
+            input[i] = 0.25f * (float) std::sin (2.0 * 3.141592653589793 * toneHz * (double) i / rate) + 0.25f * (2.0f * random.nextFloat() - 1.0f);
+
+        double largest = 0.0;
+        const auto out = runMoving (
+            kind, rate, input, [&] { return 1 + random.nextInt (maxBlock); }, [&] (size_t block) { return block % (size_t) stepEvery == 0; },
+            [&]
+            {
+                if (backAndForth)
+                {
+                    atA = ! atA;
+                    return atA ? b : a;
+                }
+                const auto current = wandering;
+                wandering = stepFrom (wandering);
+                return current;
+            },
+            largest);
+
+        ASSERT_TRUE (allFinite (out));
+        EXPECT_LE (peakMagnitude (out), 2.0 * peakMagnitude (input) * largest) << "from " << a.frequencyHz << " Hz, Q " << a.q << ", " << a.gainDb << " dB, a step every " << stepEvery << " blocks of up to " << maxBlock;
+    }
 }

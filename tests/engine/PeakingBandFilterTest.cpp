@@ -142,22 +142,27 @@ TEST (PeakingBandFilter, JumpsStayWithinTwiceTheInputPeak)
         }
 }
 
-// The same jump with the state simply carried over rings far above the input: the measurement
-// above does see the fault it guards against.
-TEST (PeakingBandFilter, CarryingTheStateThroughAFarJumpWouldRing)
+// The filter's state is the band and low signals, which no coefficient set can make grow: even
+// carried straight through the farthest jump, from 20 kHz to 20 Hz at Q 10, the output stays
+// near the input instead of ringing up. The fade above is what makes such a jump smooth.
+TEST (PeakingBandFilter, CarryingTheStateThroughAFarJumpStaysNearTheInput)
 {
-    const double fs = 48000.0;
-    const auto input = noise (60000, 2, 0.1f);
-    LaneBiquad plain;
-    plain.setCoefficients (design (fs, { 20000.0f, 10.0f, -6.0f }));
-    std::vector<float> x = input;
-    float* lanes[2] = { x.data(), nullptr };
-    plain.process (lanes, lanes, 48000);
-    plain.setCoefficients (design (fs, { 20.0f, 10.0f, -6.0f }));
-    lanes[0] = x.data() + 48000;
-    plain.process (lanes, lanes, 12000);
+    for (double fs : { 48000.0, 96000.0, 192000.0 })
+    {
+        SCOPED_TRACE (fs);
+        const auto jumpAt = (size_t) fs;
+        const auto input = noise (jumpAt + (size_t) (0.25 * fs), 2, 0.1f);
+        LaneBiquad plain;
+        plain.setCoefficients (design (fs, { 20000.0f, 10.0f, -6.0f }));
+        std::vector<float> x = input;
+        float* lanes[2] = { x.data(), nullptr };
+        plain.process (lanes, lanes, (int) jumpAt);
+        plain.setCoefficients (design (fs, { 20.0f, 10.0f, -6.0f }));
+        lanes[0] = x.data() + jumpAt;
+        plain.process (lanes, lanes, (int) (x.size() - jumpAt));
 
-    EXPECT_GT (peakOf (x, 48000, x.size()), 5.0f * peakOf (input, 48000, input.size()));
+        EXPECT_LE (peakOf (x, jumpAt, x.size()), 2.0f * peakOf (input, jumpAt, input.size()));
+    }
 }
 
 // After a jump the old filter fades out over 5 ms, whatever the block size; then the band is the
