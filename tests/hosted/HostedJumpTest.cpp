@@ -147,3 +147,55 @@ TEST_F (HostedBundle, ASecondBandJumpDuringAFadeDoesNotClick)
         }
     }
 }
+
+// Block-accurate automation stepping band 1 back and forth by steps small enough to carry the
+// filters' state over pumped the hosted bundle's output up to 1e15 and more. A 0.5 sine between
+// the two frequencies: the output stays within twice its peak times the larger steady gain.
+TEST_F (HostedBundle, RepeatedSmallStepsOfAutomationStayWithinTheSteadyLevels)
+{
+    struct Case
+    {
+        const char* what;
+        Settings common, a, b;
+        int blockSize, blocksPerStep;
+        double toneHz;
+        float bound;
+    };
+    const Settings staticBand { { "Bell 1 Dynamic", 0 }, { "Bell 1 Gain", 3 }, { "Bell 1 Q", 10 } };
+    const Settings dynamicBand { { "Bell 1 Dynamic", 1 }, { "Bell 1 Gain", 3 }, { "Bell 1 Q", 10 } };
+    const Settings listened { { "Bell 1 Dynamic", 1 }, { "Bell 1 Gain", 3 }, { "Bell 1 Q", 10 }, { "Sidechain Listen", 1 } };
+    const float boosted = 2.0f * 0.5f * 1.4125376f, unity = 2.0f * 0.5f;
+    const Case cases[] = {
+        { "30 <-> 60 Hz every block of 256", staticBand, { { "Bell 1 Frequency", 30 } }, { { "Bell 1 Frequency", 60 } }, 256, 1, 42.4, boosted },
+        { "60 <-> 120 Hz every 2nd block of 64", staticBand, { { "Bell 1 Frequency", 60 } }, { { "Bell 1 Frequency", 120 } }, 64, 2, 84.9, boosted },
+        { "dynamic, 40 <-> 20 Hz every 3rd block of 256", dynamicBand, { { "Bell 1 Frequency", 40 } }, { { "Bell 1 Frequency", 20 } }, 256, 3, 28.3, boosted },
+        { "listened band-pass, 40 <-> 20 Hz every 3rd block of 256", listened, { { "Bell 1 Frequency", 40 } }, { { "Bell 1 Frequency", 20 } }, 256, 3, 28.3, unity },
+        { "listened range, low edge 30 <-> 60 Hz every block of 256", { { "Custom Frequencies", 1 }, { "Sidechain Listen", 1 }, { "High Freq", 21200 } },
+          { { "Low Freq", 30 } }, { { "Low Freq", 60 } }, 256, 1, 42.4, unity },
+    };
+
+    for (double rate : { 48000.0, 96000.0 })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message() << rate << " Hz, " << c.what);
+            auto instance = createInstance();
+            ASSERT_NE (instance, nullptr);
+            apply (*instance, { { "Look-ahead", 0 }, { "Make-up gain", 0 } });
+            apply (*instance, c.common);
+            apply (*instance, c.a);
+
+            const auto tone = [&] (int, int sample) { return 0.5f * (float) std::sin (2.0 * 3.141592653589793 * c.toneHz * sample / rate); };
+            bool atB = false;
+            const auto out = render (*instance, rate, c.blockSize, tone, (int) (0.9 * rate), [&] (int pos)
+            {
+                if (pos > 0 && (pos / c.blockSize) % c.blocksPerStep == 0)
+                {
+                    atB = ! atB;
+                    apply (*instance, atB ? c.b : c.a);
+                }
+            });
+
+            EXPECT_TRUE (std::all_of (out.begin(), out.end(), [] (float x) { return std::isfinite (x); }));
+            EXPECT_LE (peakOf (out, 0, out.size()), c.bound);
+        }
+}
