@@ -15,6 +15,7 @@ void CrossfadingLaneFilter::prepare (double sampleRateHz) noexcept
 {
     jassert (sampleRateHz > 0.0);
     fadeLength = std::max (1, (int) std::lround (crossfadeMs * 0.001 * sampleRateHz));
+    glideLength = std::max (1, (int) std::lround (glideMs * 0.001 * sampleRateHz));
     reset();
 }
 
@@ -46,9 +47,13 @@ void CrossfadingLaneFilter::takeDesign (const Setting& setting, const BiquadCoef
         // A small step from a jump that still waits moves where that jump will go.
         waitingCoefficients = coefficients;
     }
-    else
+    else if (fresh)
     {
         current.setCoefficients (coefficients);
+    }
+    else
+    {
+        current.glideTo (coefficients, glideLength);
     }
 
     latest = setting;

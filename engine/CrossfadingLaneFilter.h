@@ -4,10 +4,10 @@
 
 /** A second-order filter on up to two lanes that changes its design without a bang or a click.
 
-    A new design that is a small step from the one in use (a drag, smooth automation) takes over
-    the running state, so the output carries on as if the filter had always had it. A jump (a preset
-    load, stepped automation, a restored state) would switch the sound at once and set the new
-    filter off from a state that is not its own: the old filter then keeps running beside a new
+    A new design that is a small step from the one in use (a drag, smooth automation) takes over the
+    running state, gliding there over glideMs, so the output carries on without an edge. A jump (a
+    preset load, stepped automation, a restored state) would switch the sound at once and set the
+    new filter off from a state that is not its own: the old filter then keeps running beside a new
     one that starts from silence, and the output fades from the first to the second over
     crossfadeMs.
 
@@ -21,6 +21,8 @@ class CrossfadingLaneFilter
 public:
     static constexpr int numLanes = LaneBiquad::maxLanes;
     static constexpr double crossfadeMs = 5.0;
+    /** A small step glides over this long (see LaneBiquad::glideTo). */
+    static constexpr double glideMs = 5.0;
 
     /** What a design is made from. Filters without a gain leave it at 0. */
     struct Setting
@@ -75,6 +77,7 @@ private:
     BiquadCoefficients waitingCoefficients;
     Setting latest;
     int fadeLength = 1;
+    int glideLength = 1;
     int fadeRemaining = 0;
     bool waiting = false;  // a jump waits for the running fade to end
     bool fresh = true;     // no audio since the last reset: the state is silent

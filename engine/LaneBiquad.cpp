@@ -1,5 +1,6 @@
 #include "LaneBiquad.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -11,7 +12,7 @@ inline Pair load (const double* aligned) noexcept { return Pair::fromRawArray (a
 inline void store (Pair value, double* aligned) noexcept { value.copyToRawArray (aligned); }
 } // namespace
 
-LaneBiquad::StateStep LaneBiquad::stepFor (const BiquadCoefficients& c) noexcept
+LaneBiquad::Section LaneBiquad::sectionFor (const BiquadCoefficients& c) noexcept
 {
     // The bilinear transform s = (1 - 1/z) / (g (1 + 1/z)) of s^2 + k s + 1 has, with
     // D = 1 + g k + g^2: 1 + a1 + a2 = 4 g^2 / D, 1 - a1 + a2 = 4 / D and 1 - a2 = 2 g k / D.
@@ -26,56 +27,104 @@ LaneBiquad::StateStep LaneBiquad::stepFor (const BiquadCoefficients& c) noexcept
         return {};
     }
 
-    const double g = std::sqrt (atDc / atNyquist);
-    const double k = 2.0 * damping / (atNyquist * g);
+    Section s;
+    s.g = std::sqrt (atDc / atNyquist);
+    s.k = 2.0 * damping / (atNyquist * s.g);
 
-    // The numerator as a sum of the high-pass (1 - 1/z)^2, band-pass g (1 - 1/z^2) and low-pass
+    // The numerator as a sum of the high-pass (1 - 1/z)^2, band-pass k g (1 - 1/z^2) and low-pass
     // g^2 (1 + 1/z)^2 numerators: their weights are the gains at Nyquist and at 0 Hz and, for the
-    // band, what b0 - b2 leaves. With high = x - k band - low, the output mixes x, band and low.
-    const double highGain = (c.b0 - c.b1 + c.b2) / atNyquist;
-    const double lowGain = (c.b0 + c.b1 + c.b2) / atDc;
-    const double bandGain = 2.0 * (c.b0 - c.b2) / (atNyquist * g);
+    // band, what b0 - b2 leaves.
+    s.highGain = (c.b0 - c.b1 + c.b2) / atNyquist;
+    s.lowGain = (c.b0 + c.b1 + c.b2) / atDc;
+    s.centreGain = 2.0 * (c.b0 - c.b2) / (atNyquist * s.g * s.k);
+    return s;
+}
 
+LaneBiquad::StateStep LaneBiquad::stepOf (const Section& s) noexcept
+{
     // One trapezoidal step of band' = g (x - k band - low), low' = g band, solved for the new
     // signals: v(n) = (I - A)^-1 ((I + A) v(n-1) + g (1, 0) (x(n) + x(n-1))), A = g [-k -1; 1 0].
     // (I - A)^-1 (I + A) maps the unit disc into itself for any g > 0 and k > 0.
-    const double e1 = 1.0 / (1.0 + g * (g + k));
-    const double e2 = g * e1;
-    const double e3 = g * e2;
+    const double e1 = 1.0 / (1.0 + s.g * (s.g + s.k));
+    const double e2 = s.g * e1;
+    const double e3 = s.g * e2;
 
-    StateStep s;
-    s.m0 = highGain;
-    s.m1 = bandGain - k * highGain;
-    s.m2 = lowGain - highGain;
-    s.u1 = e2;
-    s.p11 = 2.0 * e1 - 1.0;
-    s.p12 = -2.0 * e2;
-    s.u2 = e3;
-    s.p21 = 2.0 * e2;
-    s.p22 = 1.0 - 2.0 * e3;
-    s.k = k;
-    return s;
+    // With high = x - k band - low, the output mixes x, band and low.
+    StateStep t;
+    t.m0 = s.highGain;
+    t.m1 = s.k * (s.centreGain - s.highGain);
+    t.m2 = s.lowGain - s.highGain;
+    t.u1 = e2;
+    t.p11 = 2.0 * e1 - 1.0;
+    t.p12 = -2.0 * e2;
+    t.u2 = e3;
+    t.p21 = 2.0 * e2;
+    t.p22 = 1.0 - 2.0 * e3;
+    return t;
 }
 
 void LaneBiquad::setCoefficients (const BiquadCoefficients& newCoefficients) noexcept
 {
     coefficients = newCoefficients;
-    const auto next = stepFor (newCoefficients);
+    const auto next = sectionFor (newCoefficients);
 
-    // At resonance the band holds x / k and the output takes k times it: with more damping the
-    // same band would be louder at once, so it is scaled down to carry on. Less damping leaves it,
-    // and the band grows from the input as it would. Either way the state only shrinks.
-    if (next.k > step.k)
+    // At resonance the band and low signals hold x / k: with more damping the new filter's
+    // resonance holds that much less, so the state is scaled down to it. Less damping leaves it,
+    // and the resonance grows from the input as it would. Either way the state only shrinks.
+    if (next.k > section.k)
         for (int l = 0; l < maxLanes; ++l)
-            band[l] *= step.k / next.k;
+        {
+            band[l] *= section.k / next.k;
+            low[l] *= section.k / next.k;
+        }
 
-    step = next;
+    section = glideTarget = next;
+    step = stepOf (section);
+    glideRemaining = 0;
+    glideShrink = 1.0;
+}
+
+void LaneBiquad::glideTo (const BiquadCoefficients& newCoefficients, int numSamples) noexcept
+{
+    if (numSamples <= 1)
+    {
+        setCoefficients (newCoefficients);
+        return;
+    }
+
+    coefficients = newCoefficients;
+    glideTarget = sectionFor (newCoefficients);
+    glideRemaining = numSamples;
+
+    // Frequency and damping in equal ratios and the gains in equal steps, so every sample's
+    // section is a filter between the two; the shrink of a rising k is spread in the same ratios.
+    const double samples = (double) numSamples;
+    glideRatioG = std::pow (glideTarget.g / section.g, 1.0 / samples);
+    glideRatioK = std::pow (glideTarget.k / section.k, 1.0 / samples);
+    glideStepHigh = (glideTarget.highGain - section.highGain) / samples;
+    glideStepCentre = (glideTarget.centreGain - section.centreGain) / samples;
+    glideStepLow = (glideTarget.lowGain - section.lowGain) / samples;
+    glideShrink = glideRatioK > 1.0 ? 1.0 / glideRatioK : 1.0;
+}
+
+void LaneBiquad::advanceGlide() noexcept
+{
+    section.g *= glideRatioG;
+    section.k *= glideRatioK;
+    section.highGain += glideStepHigh;
+    section.centreGain += glideStepCentre;
+    section.lowGain += glideStepLow;
+    step = stepOf (section);
 }
 
 void LaneBiquad::reset() noexcept
 {
     for (int l = 0; l < maxLanes; ++l)
         band[l] = low[l] = lastInput[l] = 0.0;
+    section = glideTarget;
+    step = stepOf (section);
+    glideRemaining = 0;
+    glideShrink = 1.0;
 }
 
 void LaneBiquad::runOne (const float* in, float* out, int lane, int numSamples) noexcept
@@ -136,6 +185,64 @@ void LaneBiquad::runBoth (const float* const* in, float* const* out, int numSamp
     store (xp, lastInput);
 }
 
+void LaneBiquad::glideOne (const float* in, float* out, int lane, int numSamples) noexcept
+{
+    const double shrink = glideShrink;
+    double v1 = band[lane], v2 = low[lane], xp = lastInput[lane];
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        advanceGlide();
+        const StateStep& c = step;
+        const double x = (double) in[i];
+        const double sum = x + xp;
+        const double n1 = ((c.u1 * sum + c.p12 * v2) + c.p11 * v1) * shrink;
+        const double n2 = ((c.u2 * sum + c.p21 * v1) + c.p22 * v2) * shrink;
+        v1 = n1;
+        v2 = n2;
+        xp = x;
+        out[i] = (float) ((c.m0 * x + c.m1 * v1) + c.m2 * v2);
+    }
+
+    band[lane] = v1;
+    low[lane] = v2;
+    lastInput[lane] = xp;
+}
+
+void LaneBiquad::glideBoth (const float* const* in, float* const* out, int numSamples) noexcept
+{
+    const auto shrink = Pair::expand (glideShrink);
+    auto v1 = load (band), v2 = load (low), xp = load (lastInput);
+
+    const float* in0 = in[0];
+    const float* in1 = in[1];
+    float* out0 = out[0];
+    float* out1 = out[1];
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        advanceGlide();
+        const auto m0 = Pair::expand (step.m0), m1 = Pair::expand (step.m1), m2 = Pair::expand (step.m2);
+        const auto u1 = Pair::expand (step.u1), p11 = Pair::expand (step.p11), p12 = Pair::expand (step.p12);
+        const auto u2 = Pair::expand (step.u2), p21 = Pair::expand (step.p21), p22 = Pair::expand (step.p22);
+        alignas (16) double pair[maxLanes] = { (double) in0[i], (double) in1[i] };
+        const auto x = load (pair);
+        const auto sum = x + xp;
+        const auto n1 = ((u1 * sum + p12 * v2) + p11 * v1) * shrink;
+        const auto n2 = ((u2 * sum + p21 * v1) + p22 * v2) * shrink;
+        v1 = n1;
+        v2 = n2;
+        xp = x;
+        store ((m0 * x + m1 * v1) + m2 * v2, pair);
+        out0[i] = (float) pair[0];
+        out1[i] = (float) pair[1];
+    }
+
+    store (v1, band);
+    store (v2, low);
+    store (xp, lastInput);
+}
+
 void LaneBiquad::process (const float* const* in, float* const* out, int numSamples) noexcept
 {
     int lanes[maxLanes];
@@ -144,8 +251,38 @@ void LaneBiquad::process (const float* const* in, float* const* out, int numSamp
         if (in[l] != nullptr && out[l] != nullptr)
             lanes[numLanes++] = l;
 
+    // The glide moves with time whichever lanes run, so the section is the same for any of them.
+    const int gliding = std::min (std::max (numSamples, 0), glideRemaining);
+    if (gliding > 0)
+    {
+        if (numLanes == 2)
+            glideBoth (in, out, gliding);
+        else if (numLanes == 1)
+            glideOne (in[lanes[0]], out[lanes[0]], lanes[0], gliding);
+        else
+            for (int i = 0; i < gliding; ++i)
+                advanceGlide();
+
+        glideRemaining -= gliding;
+        if (glideRemaining == 0)
+        {
+            section = glideTarget;
+            step = stepOf (section);
+            glideShrink = 1.0;
+        }
+    }
+
+    const int rest = numSamples - gliding;
+    if (rest <= 0)
+        return;
     if (numLanes == 2)
-        runBoth (in, out, numSamples);
+    {
+        const float* const inAt[maxLanes] = { in[0] + gliding, in[1] + gliding };
+        float* const outAt[maxLanes] = { out[0] + gliding, out[1] + gliding };
+        runBoth (inAt, outAt, rest);
+    }
     else if (numLanes == 1)
-        runOne (in[lanes[0]], out[lanes[0]], lanes[0], numSamples);
+    {
+        runOne (in[lanes[0]] + gliding, out[lanes[0]] + gliding, lanes[0], rest);
+    }
 }

@@ -6,6 +6,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace
@@ -153,4 +155,59 @@ TEST (LaneBiquad, LowBandsAtHighRatesFollowTheDesignMeasuredWithSines)
                         EXPECT_NEAR (measuredDb, designedDb, 0.005) << "at " << f << " Hz";
                     }
                 }
+}
+
+// A glide moves with the samples, not with the blocks: the same samples for any block sizes, for
+// either lane alone or both, a glide that takes over another one half-way included. It ends on
+// the latest set exactly: a second later the filter is the one that always had it.
+TEST (LaneBiquad, AGlideGivesTheSameSamplesInAnyBlocksAndEndsOnTheLatestSet)
+{
+    const double fs = 48000.0;
+    const auto c1 = peak (fs, 200.0, 2.0, -6.0), c2 = peak (fs, 120.0, 6.0, -3.0), c3 = peak (fs, 80.0, 9.0, 2.0);
+    const size_t length = 96000, first = 5000, second = 5100;
+    const auto a = noise (length, 7), b = noise (length, 8);
+
+    const auto render = [&] (int blockSize, bool laneA, bool laneB)
+    {
+        LaneBiquad f;
+        f.setCoefficients (c1);
+        std::vector<float> outA = a, outB = b;
+        for (size_t pos = 0; pos < length;)
+        {
+            if (pos == first)
+                f.glideTo (c2, 240);
+            if (pos == second)
+            {
+                EXPECT_TRUE (f.isGliding());
+                f.glideTo (c3, 240);
+            }
+            size_t end = std::min (pos + (size_t) blockSize, length);
+            for (auto cut : { first, second })
+                if (pos < cut && cut < end)
+                    end = cut;
+            run (f, laneA ? &outA : nullptr, laneB ? &outB : nullptr, pos, end, (int) (end - pos));
+            pos = end;
+        }
+        EXPECT_FALSE (f.isGliding());
+        EXPECT_TRUE (f.getCoefficients() == c3);
+        return std::make_pair (outA, outB);
+    };
+
+    const auto reference = render (512, true, true);
+    for (int blockSize : { 1, 7, 64, 4096 })
+    {
+        SCOPED_TRACE (blockSize);
+        EXPECT_EQ (render (blockSize, true, true), reference);
+        EXPECT_EQ (render (blockSize, true, false).first, reference.first);
+        EXPECT_EQ (render (blockSize, false, true).second, reference.second);
+    }
+
+    std::vector<float> settled = a;
+    LaneBiquad always;
+    always.setCoefficients (c3);
+    run (always, &settled, nullptr, 0, length, 512);
+    float worst = 0.0f;
+    for (size_t i = length - 24000; i < length; ++i)
+        worst = std::max (worst, std::abs (settled[i] - reference.first[i]));
+    EXPECT_LT (worst, 1.0e-6f);
 }

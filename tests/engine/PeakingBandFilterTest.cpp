@@ -2,6 +2,7 @@
 
 #include "engine/PeakingBandFilter.h"
 #include "engine/MatchedPeakFilter.h"
+#include "support/ListeningMeasures.h"
 
 #include <juce_core/juce_core.h>
 
@@ -55,7 +56,7 @@ void runBand (PeakingBandFilter& f, std::vector<float>& mid, std::vector<float>&
 } // namespace
 
 // A drag or smooth automation: each step keeps the running state, exactly as one filter whose
-// coefficients are swapped would.
+// coefficients glide from block to block would.
 TEST (PeakingBandFilter, SmallStepsCarryOnWithTheRunningStateExactly)
 {
     const double fs = 48000.0;
@@ -79,17 +80,88 @@ TEST (PeakingBandFilter, SmallStepsCarryOnWithTheRunningStateExactly)
         EXPECT_FALSE (band.isCrossfading()) << pos;
     });
 
+    // The first setting applies at once, before any audio; each later one glides over 5 ms.
     LaneBiquad reference;
     std::vector<float> expected = input;
     for (size_t pos = 0; pos < expected.size(); pos += block)
     {
-        reference.setCoefficients (design (fs, bandAt (pos)));
+        if (pos == 0)
+            reference.setCoefficients (design (fs, bandAt (pos)));
+        else
+            reference.glideTo (design (fs, bandAt (pos)), 240);
         float* lanes[2] = { expected.data() + pos, nullptr };
         reference.process (lanes, lanes, (int) std::min ((size_t) block, expected.size() - pos));
     }
 
     EXPECT_EQ (mid, expected);
     EXPECT_EQ (side, expected);
+}
+
+// A small step, alone or as part of a drag, glides: no edge for a click, and no swell, whether it
+// moves the frequency, the gain or the Q. Taken at once into the running state, a step that
+// changes the damping (Q or gain) clicked up to 0.009 on this 0.5 tone and swelled 4.5 dB; a
+// drag of Q or gain zippered at 0.001.
+TEST (PeakingBandFilter, SmallStepsAndDragsGlideWithoutAClickOrASwell)
+{
+    struct Move
+    {
+        const char* what;
+        Band from, to;
+        double overMs; // 0: one step
+        int blockSize;
+    };
+    const Move moves[] = {
+        { "one octave down at Q 10", { 100, 10, 3 }, { 50, 10, 3 }, 0, 64 },
+        { "one octave up at Q 10", { 50, 10, 3 }, { 100, 10, 3 }, 0, 64 },
+        { "Q 10 to 2.5, +3 dB", { 100, 10, 3 }, { 100, 2.5f, 3 }, 0, 64 },
+        { "Q 2.5 to 10, +3 dB", { 100, 2.5f, 3 }, { 100, 10, 3 }, 0, 64 },
+        { "Q 10 to 2.5, -6 dB", { 100, 10, -6 }, { 100, 2.5f, -6 }, 0, 64 },
+        { "Q 2.5 to 10, -6 dB", { 100, 2.5f, -6 }, { 100, 10, -6 }, 0, 64 },
+        { "gain -6 to -3 dB at Q 10", { 100, 10, -6 }, { 100, 10, -3 }, 0, 64 },
+        { "gain +3 to +0.1 dB at Q 10", { 100, 10, 3 }, { 100, 10, 0.1f }, 0, 64 },
+        { "drag 200 to 50 Hz over 50 ms", { 200, 10, 3 }, { 50, 10, 3 }, 50, 48 },
+        { "drag 200 to 50 Hz over 200 ms, blocks of 512", { 200, 10, 3 }, { 50, 10, 3 }, 200, 512 },
+        { "drag Q 2.5 to 10 over 200 ms, -6 dB", { 100, 2.5f, -6 }, { 100, 10, -6 }, 200, 48 },
+        { "drag Q 10 to 2.5 over 200 ms, +3 dB", { 100, 10, 3 }, { 100, 2.5f, 3 }, 200, 48 },
+        { "drag gain -6 to +3 dB over 200 ms", { 100, 10, -6 }, { 100, 10, 3 }, 200, 48 },
+    };
+
+    for (double fs : { 48000.0, 96000.0 })
+        for (const auto& m : moves)
+        {
+            SCOPED_TRACE (testing::Message() << fs << " Hz: " << m.what);
+            const auto at = (size_t) fs, moving = (size_t) (m.overMs * 0.001 * fs), length = at + moving + (size_t) fs;
+            std::vector<float> tone (length);
+            for (size_t i = 0; i < length; ++i)
+                tone[i] = 0.5f * (float) std::sin (2.0 * 3.141592653589793 * 100.0 * (double) i / fs);
+
+            PeakingBandFilter band;
+            band.prepare (fs);
+            band.setBand (m.from.frequencyHz, m.from.q, m.from.gainDb);
+            const auto bandAt = [&m] (float t)
+            {
+                return Band { m.from.frequencyHz * std::pow (m.to.frequencyHz / m.from.frequencyHz, t), m.from.q * std::pow (m.to.q / m.from.q, t),
+                              m.from.gainDb + (m.to.gainDb - m.from.gainDb) * t };
+            };
+            std::vector<float> mid = tone, side = tone;
+            runBand (band, mid, side, m.blockSize, [&] (size_t pos)
+            {
+                if (pos < at || pos > at + moving)
+                    return;
+                const auto b = bandAt (moving == 0 ? 1.0f : (float) (pos - at) / (float) moving);
+                band.setBand (b.frequencyHz, b.q, b.gainDb);
+                EXPECT_FALSE (band.isCrossfading());
+            });
+
+            // The loudest the tone gets from any setting on the way, or the tone itself: a cut
+            // whose Q rises lets the tone through a little while its resonance builds.
+            double loudest = 0.5;
+            for (float t = 0.0f; t <= 1.0f; t += 0.01f)
+                loudest = std::max (loudest, 0.5 * design (fs, bandAt (t)).getMagnitudeForFrequency (100.0, fs));
+            const auto during = at + moving + (size_t) (0.1 * fs);
+            EXPECT_LE (peakOf (mid, at, during), 1.1 * loudest);
+            EXPECT_LE (listening::clickContent (mid, at, during, fs), 5.0e-4);
+        }
 }
 
 // The faults a jump made: the old state rang through the new coefficients far above the signal.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/ListeningMeasures.h"
+#include "support/PartitionCheck.h"
 #include "support/ProcessorHarness.h"
 
 using namespace harness;
@@ -89,4 +90,41 @@ TEST (AutomationSteps, RepeatedSmallStepsStayWithinTheSteadyLevels)
                 EXPECT_LE (listening::peakOf (channel, 0, channel.size()), row.bound);
             }
         }
+}
+
+// A small step glides over 5 ms, across the blocks that follow it: a step at the same sample gives
+// the same output whatever the blocks, for a band, its detector's band-pass and the range edges.
+TEST (AutomationSteps, ABlockAlignedSmallStepGivesTheSameOutputForAnyPartition)
+{
+    struct Step
+    {
+        const char* what;
+        Settings common, step;
+    };
+    const Step steps[] = {
+        { "a dynamic band", { { "gain1", 3 }, { "freq1", 100 }, { "q1", 4 } }, { { "freq1", 150 }, { "q1", 8 }, { "gain1", 1 } } },
+        { "its listened band-pass", { { "gain1", 3 }, { "freq1", 100 }, { "q1", 4 }, { "listen", 1 } }, { { "freq1", 150 }, { "q1", 8 } } },
+        { "the listened range", { { "customfreqs", 1 }, { "listen", 1 }, { "lowfreq", 100 }, { "highfreq", 3000 } }, { { "lowfreq", 150 }, { "highfreq", 4000 } } },
+    };
+    const double rate = 48000.0;
+    const int length = (int) rate;
+    const int stepAt = 7 * 512 * 5; // a block boundary of every partition
+    const Signals in { { noise (length, 21, 0.2f), noise (length, 22, 0.2f) }, {} };
+
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE (s.what);
+        expectChangeGivesTheSameOutputForAnyPartition (
+            [&]
+            {
+                auto p = makeProcessor();
+                EXPECT_TRUE (setLayout (*p, 2, 0));
+                apply (*p, { { "lookahead", 0 }, { "makeup", 0 } });
+                apply (*p, s.common);
+                p->selectedBell = 0;
+                p->prepareToPlay (rate, 512);
+                return p;
+            },
+            in, stepAt, [&] (KavellaEQAudioProcessor& p) { apply (p, s.step); });
+    }
 }
