@@ -199,3 +199,45 @@ TEST_F (HostedBundle, RepeatedSmallStepsOfAutomationStayWithinTheSteadyLevels)
             EXPECT_LE (peakOf (out, 0, out.size()), c.bound);
         }
 }
+
+// A small step of band 1 on a 0.5 tone at 100 Hz glides to its design: no edge for a click above
+// 2 kHz, and no swell above the steady levels on either side or the tone itself. Taken at once,
+// the steps that change the damping clicked up to 0.009 and swelled 4.5 dB.
+TEST_F (HostedBundle, ASmallStepOfABandGlidesWithoutAClickOrASwell)
+{
+    struct Case
+    {
+        const char* what;
+        Settings from, to;
+    };
+    const Case cases[] = {
+        { "one octave down at Q 10", { { "Bell 1 Frequency", 100 }, { "Bell 1 Q", 10 }, { "Bell 1 Gain", 3 } }, { { "Bell 1 Frequency", 50 } } },
+        { "Q 10 to 2.5, +3 dB", { { "Bell 1 Frequency", 100 }, { "Bell 1 Q", 10 }, { "Bell 1 Gain", 3 } }, { { "Bell 1 Q", 2.5f } } },
+        { "Q 2.5 to 10, -6 dB", { { "Bell 1 Frequency", 100 }, { "Bell 1 Q", 2.5f }, { "Bell 1 Gain", -6 } }, { { "Bell 1 Q", 10 } } },
+        { "gain -6 to -3 dB at Q 10", { { "Bell 1 Frequency", 100 }, { "Bell 1 Q", 10 }, { "Bell 1 Gain", -6 } }, { { "Bell 1 Gain", -3 } } },
+    };
+
+    for (double rate : { 48000.0, 96000.0 })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message() << rate << " Hz, " << c.what);
+            auto instance = createInstance();
+            ASSERT_NE (instance, nullptr);
+            apply (*instance, { { "Look-ahead", 0 }, { "Make-up gain", 0 }, { "Bell 1 Dynamic", 0 } });
+            apply (*instance, c.from);
+
+            const int block = 64;
+            const int stepAt = block * (int) (rate / block);
+            const auto tone = [rate] (int, int sample) { return 0.5f * (float) std::sin (2.0 * 3.141592653589793 * 100.0 * sample / rate); };
+            const auto out = render (*instance, rate, block, tone, stepAt + (int) rate, [&] (int pos)
+            {
+                if (pos == stepAt)
+                    apply (*instance, c.to);
+            });
+
+            const auto at = (size_t) stepAt, tenth = (size_t) (0.1 * rate);
+            const float steady = juce::jmax (0.5f, peakOf (out, at - 2 * tenth, at), peakOf (out, out.size() - 2 * tenth, out.size()));
+            EXPECT_LE (peakOf (out, at, at + tenth), 1.1f * steady);
+            EXPECT_LE (clickContent (out, at, at + tenth, rate), 5.0e-4);
+        }
+}
