@@ -119,3 +119,24 @@ static void BM_PeakingBandFilterJumpingEveryBlock (benchmark::State& state)
     setSamplesProcessed (state);
 }
 BENCHMARK (BM_PeakingBandFilterJumpingEveryBlock);
+
+// A band stepped by automation every block: each step glides, so the whole block runs the glide.
+static void BM_PeakingBandFilterGlidingEveryBlock (benchmark::State& state)
+{
+    StereoBlock block;
+    PeakingBandFilter band;
+    band.prepare (rate);
+    float* lanes[2] = { block.left.data(), block.right.data() };
+    const float* const full[2] = {};
+    band.process (lanes, full, blockSize);
+    bool low = false;
+    for (auto _ : state)
+    {
+        band.setBand (low ? 60.0f : 90.0f, low ? 4.0f : 6.0f, low ? 1.0f : 3.0f);
+        low = ! low;
+        band.process (lanes, full, blockSize);
+        benchmark::ClobberMemory();
+    }
+    setSamplesProcessed (state);
+}
+BENCHMARK (BM_PeakingBandFilterGlidingEveryBlock);
