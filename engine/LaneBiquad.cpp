@@ -127,77 +127,47 @@ void LaneBiquad::reset() noexcept
     glideShrink = 1.0;
 }
 
+namespace
+{
+/** A step's entries, each in both halves of a register. */
+struct PairStep
+{
+    Pair m0, m1, m2, u1, p11, p12, u2, p21, p22;
+};
+
+template <typename Step>
+PairStep expand (const Step& s) noexcept
+{
+    return { Pair::expand (s.m0), Pair::expand (s.m1), Pair::expand (s.m2), Pair::expand (s.u1), Pair::expand (s.p11),
+             Pair::expand (s.p12), Pair::expand (s.u2), Pair::expand (s.p21), Pair::expand (s.p22) };
+}
+} // namespace
+
+template <bool gliding>
 void LaneBiquad::runOne (const float* in, float* out, int lane, int numSamples) noexcept
 {
-    const StateStep c = step;
-    double v1 = band[lane], v2 = low[lane], xp = lastInput[lane];
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        // The same operations in the same order as the two-lane loop, so a lane's samples do not
-        // depend on whether the other lane runs.
-        const double x = (double) in[i];
-        const double sum = x + xp;
-        const double n1 = (c.u1 * sum + c.p12 * v2) + c.p11 * v1;
-        const double n2 = (c.u2 * sum + c.p21 * v1) + c.p22 * v2;
-        v1 = n1;
-        v2 = n2;
-        xp = x;
-        out[i] = (float) ((c.m0 * x + c.m1 * v1) + c.m2 * v2);
-    }
-
-    band[lane] = v1;
-    low[lane] = v2;
-    lastInput[lane] = xp;
-}
-
-void LaneBiquad::runBoth (const float* const* in, float* const* out, int numSamples) noexcept
-{
-    const auto m0 = Pair::expand (step.m0), m1 = Pair::expand (step.m1), m2 = Pair::expand (step.m2);
-    const auto u1 = Pair::expand (step.u1), p11 = Pair::expand (step.p11), p12 = Pair::expand (step.p12);
-    const auto u2 = Pair::expand (step.u2), p21 = Pair::expand (step.p21), p22 = Pair::expand (step.p22);
-    auto v1 = load (band), v2 = load (low), xp = load (lastInput);
-
-    const float* in0 = in[0];
-    const float* in1 = in[1];
-    float* out0 = out[0];
-    float* out1 = out[1];
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        alignas (16) double pair[maxLanes] = { (double) in0[i], (double) in1[i] };
-        const auto x = load (pair);
-        // The input's terms do not wait for the signals, so each signal's recursion is one
-        // multiply and two additions per sample; the output is off that path.
-        const auto sum = x + xp;
-        const auto n1 = (u1 * sum + p12 * v2) + p11 * v1;
-        const auto n2 = (u2 * sum + p21 * v1) + p22 * v2;
-        v1 = n1;
-        v2 = n2;
-        xp = x;
-        store ((m0 * x + m1 * v1) + m2 * v2, pair);
-        out0[i] = (float) pair[0];
-        out1[i] = (float) pair[1];
-    }
-
-    store (v1, band);
-    store (v2, low);
-    store (xp, lastInput);
-}
-
-void LaneBiquad::glideOne (const float* in, float* out, int lane, int numSamples) noexcept
-{
+    StateStep c = step;
     const double shrink = glideShrink;
     double v1 = band[lane], v2 = low[lane], xp = lastInput[lane];
 
     for (int i = 0; i < numSamples; ++i)
     {
-        advanceGlide();
-        const StateStep& c = step;
+        if constexpr (gliding)
+        {
+            advanceGlide();
+            c = step;
+        }
+        // The same operations in the same order as the two-lane loop, so a lane's samples do not
+        // depend on whether the other lane runs.
         const double x = (double) in[i];
         const double sum = x + xp;
-        const double n1 = ((c.u1 * sum + c.p12 * v2) + c.p11 * v1) * shrink;
-        const double n2 = ((c.u2 * sum + c.p21 * v1) + c.p22 * v2) * shrink;
+        double n1 = (c.u1 * sum + c.p12 * v2) + c.p11 * v1;
+        double n2 = (c.u2 * sum + c.p21 * v1) + c.p22 * v2;
+        if constexpr (gliding)
+        {
+            n1 = n1 * shrink;
+            n2 = n2 * shrink;
+        }
         v1 = n1;
         v2 = n2;
         xp = x;
@@ -209,8 +179,10 @@ void LaneBiquad::glideOne (const float* in, float* out, int lane, int numSamples
     lastInput[lane] = xp;
 }
 
-void LaneBiquad::glideBoth (const float* const* in, float* const* out, int numSamples) noexcept
+template <bool gliding>
+void LaneBiquad::runBoth (const float* const* in, float* const* out, int numSamples) noexcept
 {
+    auto c = expand (step);
     const auto shrink = Pair::expand (glideShrink);
     auto v1 = load (band), v2 = load (low), xp = load (lastInput);
 
@@ -221,19 +193,27 @@ void LaneBiquad::glideBoth (const float* const* in, float* const* out, int numSa
 
     for (int i = 0; i < numSamples; ++i)
     {
-        advanceGlide();
-        const auto m0 = Pair::expand (step.m0), m1 = Pair::expand (step.m1), m2 = Pair::expand (step.m2);
-        const auto u1 = Pair::expand (step.u1), p11 = Pair::expand (step.p11), p12 = Pair::expand (step.p12);
-        const auto u2 = Pair::expand (step.u2), p21 = Pair::expand (step.p21), p22 = Pair::expand (step.p22);
+        if constexpr (gliding)
+        {
+            advanceGlide();
+            c = expand (step);
+        }
         alignas (16) double pair[maxLanes] = { (double) in0[i], (double) in1[i] };
         const auto x = load (pair);
+        // The input's terms do not wait for the signals, so each signal's recursion is one
+        // multiply and two additions per sample; the output is off that path.
         const auto sum = x + xp;
-        const auto n1 = ((u1 * sum + p12 * v2) + p11 * v1) * shrink;
-        const auto n2 = ((u2 * sum + p21 * v1) + p22 * v2) * shrink;
+        auto n1 = (c.u1 * sum + c.p12 * v2) + c.p11 * v1;
+        auto n2 = (c.u2 * sum + c.p21 * v1) + c.p22 * v2;
+        if constexpr (gliding)
+        {
+            n1 = n1 * shrink;
+            n2 = n2 * shrink;
+        }
         v1 = n1;
         v2 = n2;
         xp = x;
-        store ((m0 * x + m1 * v1) + m2 * v2, pair);
+        store ((c.m0 * x + c.m1 * v1) + c.m2 * v2, pair);
         out0[i] = (float) pair[0];
         out1[i] = (float) pair[1];
     }
@@ -256,9 +236,9 @@ void LaneBiquad::process (const float* const* in, float* const* out, int numSamp
     if (gliding > 0)
     {
         if (numLanes == 2)
-            glideBoth (in, out, gliding);
+            runBoth<true> (in, out, gliding);
         else if (numLanes == 1)
-            glideOne (in[lanes[0]], out[lanes[0]], lanes[0], gliding);
+            runOne<true> (in[lanes[0]], out[lanes[0]], lanes[0], gliding);
         else
             for (int i = 0; i < gliding; ++i)
                 advanceGlide();
@@ -279,10 +259,10 @@ void LaneBiquad::process (const float* const* in, float* const* out, int numSamp
     {
         const float* const inAt[maxLanes] = { in[0] + gliding, in[1] + gliding };
         float* const outAt[maxLanes] = { out[0] + gliding, out[1] + gliding };
-        runBoth (inAt, outAt, rest);
+        runBoth<false> (inAt, outAt, rest);
     }
     else if (numLanes == 1)
     {
-        runOne (in[lanes[0]] + gliding, out[lanes[0]] + gliding, lanes[0], rest);
+        runOne<false> (in[lanes[0]] + gliding, out[lanes[0]] + gliding, lanes[0], rest);
     }
 }

@@ -73,10 +73,11 @@ private:
     /** Moves the section one sample along its glide. */
     void advanceGlide() noexcept;
 
+    /** One lane, or both side by side; while gliding, the section moves every sample. */
+    template <bool gliding>
     void runOne (const float* in, float* out, int lane, int numSamples) noexcept;
+    template <bool gliding>
     void runBoth (const float* const* in, float* const* out, int numSamples) noexcept;
-    void glideOne (const float* in, float* out, int lane, int numSamples) noexcept;
-    void glideBoth (const float* const* in, float* const* out, int numSamples) noexcept;
 
     BiquadCoefficients coefficients;
     Section section; // in use; during a glide, where it has got to
