@@ -106,6 +106,21 @@ void CrossfadingLaneFilter::process (const float* const* in, float* const* out, 
     }
 }
 
+void CrossfadingLaneFilter::processPair (CrossfadingLaneFilter& a, CrossfadingLaneFilter& b, const float* const* in, float* const* outA,
+                                         float* const* outB, int numSamples) noexcept
+{
+    if (a.fadeRemaining > 0 || b.fadeRemaining > 0)
+    {
+        a.process (in, outA, numSamples);
+        b.process (in, outB, numSamples);
+        return;
+    }
+
+    if (numSamples > 0)
+        a.fresh = b.fresh = false;
+    LaneBiquad::processPair (a.current, b.current, in, outA, outB, numSamples);
+}
+
 void CrossfadingLaneFilter::processFading (const float* const* in, float* const* out, int numSamples) noexcept
 {
     float old[numLanes][chunkSamples];

@@ -65,6 +65,11 @@ public:
         whose in or out is null is idle: its state stays as it was. */
     void process (const float* const* in, float* const* out, int numSamples) noexcept;
 
+    /** a.process (in, outA, n) and b.process (in, outB, n) for two filters that read the same
+        input: the same samples, the two run side by side while neither fades. */
+    static void processPair (CrossfadingLaneFilter& a, CrossfadingLaneFilter& b, const float* const* in, float* const* outA, float* const* outB,
+                             int numSamples) noexcept;
+
 private:
     static constexpr int chunkSamples = 256;
 

@@ -768,14 +768,17 @@ void KavellaEQAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     }
     else
     {
+        float* bandOut[numBands][CrossfadingLaneFilter::numLanes] = {};
         for (int b = 0; b < numBands; ++b)
         {
             bandBuffer[b].setSize (detectorCount, n, false, false, true);
-            float* bandOut[CrossfadingLaneFilter::numLanes] = {};
             for (int ch = 0; ch < juce::jmin (detectorCount, CrossfadingLaneFilter::numLanes); ++ch)
-                bandOut[ch] = bandBuffer[b].getWritePointer (ch);
-            detectorBandPass[b].process (detectorLanes, bandOut, n);
+                bandOut[b][ch] = bandBuffer[b].getWritePointer (ch);
         }
+        // The band-passes all read the detector signal, so they run two at a time.
+        static_assert (numBands % 2 == 0, "the band-passes run in pairs");
+        for (int b = 0; b < numBands; b += 2)
+            CrossfadingLaneFilter::processPair (detectorBandPass[b], detectorBandPass[b + 1], detectorLanes, bandOut[b], bandOut[b + 1], n);
     }
 
     // Look-ahead: every channel follows the same gliding delay path from the same start. The delay

@@ -266,3 +266,94 @@ void LaneBiquad::process (const float* const* in, float* const* out, int numSamp
         runOne<false> (in[lanes[0]] + gliding, out[lanes[0]] + gliding, lanes[0], rest);
     }
 }
+
+void LaneBiquad::processPair (LaneBiquad& a, LaneBiquad& b, const float* const* in, float* const* outA, float* const* outB, int numSamples) noexcept
+{
+    bool same = a.glideRemaining == 0 && b.glideRemaining == 0;
+    int lanes[maxLanes];
+    int numLanes = 0;
+    for (int l = 0; l < maxLanes; ++l)
+    {
+        const bool runsA = in[l] != nullptr && outA[l] != nullptr, runsB = in[l] != nullptr && outB[l] != nullptr;
+        same = same && runsA == runsB;
+        if (runsA)
+            lanes[numLanes++] = l;
+    }
+
+    if (! same || numLanes == 0 || numSamples <= 0)
+    {
+        a.process (in, outA, numSamples);
+        b.process (in, outB, numSamples);
+        return;
+    }
+
+    if (numLanes == 1)
+    {
+        // Each section's operations exactly as in runOne.
+        const int lane = lanes[0];
+        const float* x0 = in[lane];
+        float* ya = outA[lane];
+        float* yb = outB[lane];
+        const StateStep ca = a.step, cb = b.step;
+        double a1 = a.band[lane], a2 = a.low[lane], ap = a.lastInput[lane];
+        double b1 = b.band[lane], b2 = b.low[lane], bp = b.lastInput[lane];
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const double x = (double) x0[i];
+            const double sa = x + ap, sb = x + bp;
+            const double na1 = (ca.u1 * sa + ca.p12 * a2) + ca.p11 * a1;
+            const double nb1 = (cb.u1 * sb + cb.p12 * b2) + cb.p11 * b1;
+            const double na2 = (ca.u2 * sa + ca.p21 * a1) + ca.p22 * a2;
+            const double nb2 = (cb.u2 * sb + cb.p21 * b1) + cb.p22 * b2;
+            a1 = na1;
+            a2 = na2;
+            b1 = nb1;
+            b2 = nb2;
+            ap = bp = x;
+            ya[i] = (float) ((ca.m0 * x + ca.m1 * a1) + ca.m2 * a2);
+            yb[i] = (float) ((cb.m0 * x + cb.m1 * b1) + cb.m2 * b2);
+        }
+        a.band[lane] = a1;
+        a.low[lane] = a2;
+        a.lastInput[lane] = ap;
+        b.band[lane] = b1;
+        b.low[lane] = b2;
+        b.lastInput[lane] = bp;
+        return;
+    }
+
+    // Each section's operations exactly as in runBoth.
+    const auto ca = expand (a.step), cb = expand (b.step);
+    auto a1 = load (a.band), a2 = load (a.low), ap = load (a.lastInput);
+    auto b1 = load (b.band), b2 = load (b.low), bp = load (b.lastInput);
+    const float* in0 = in[0];
+    const float* in1 = in[1];
+    for (int i = 0; i < numSamples; ++i)
+    {
+        alignas (16) double pair[maxLanes] = { (double) in0[i], (double) in1[i] };
+        const auto x = load (pair);
+        const auto sa = x + ap, sb = x + bp;
+        const auto na1 = (ca.u1 * sa + ca.p12 * a2) + ca.p11 * a1;
+        const auto nb1 = (cb.u1 * sb + cb.p12 * b2) + cb.p11 * b1;
+        const auto na2 = (ca.u2 * sa + ca.p21 * a1) + ca.p22 * a2;
+        const auto nb2 = (cb.u2 * sb + cb.p21 * b1) + cb.p22 * b2;
+        a1 = na1;
+        a2 = na2;
+        b1 = nb1;
+        b2 = nb2;
+        ap = bp = x;
+        alignas (16) double ya[maxLanes], yb[maxLanes];
+        store ((ca.m0 * x + ca.m1 * a1) + ca.m2 * a2, ya);
+        store ((cb.m0 * x + cb.m1 * b1) + cb.m2 * b2, yb);
+        outA[0][i] = (float) ya[0];
+        outA[1][i] = (float) ya[1];
+        outB[0][i] = (float) yb[0];
+        outB[1][i] = (float) yb[1];
+    }
+    store (a1, a.band);
+    store (a2, a.low);
+    store (ap, a.lastInput);
+    store (b1, b.band);
+    store (b2, b.low);
+    store (bp, b.lastInput);
+}

@@ -46,6 +46,11 @@ public:
         whose in or out is null is idle: its state stays as it was. */
     void process (const float* const* in, float* const* out, int numSamples) noexcept;
 
+    /** a.process (in, outA, n) and b.process (in, outB, n), for two sections that read the same
+        input into outputs of their own: the same samples, with the two recursions interleaved
+        so that neither waits for its own latency. */
+    static void processPair (LaneBiquad& a, LaneBiquad& b, const float* const* in, float* const* outA, float* const* outB, int numSamples) noexcept;
+
 private:
     /** The section: g = tan (pi f / fs) of its frequency, its damping k (1 / Q), and the gains
         its numerator gives the high output, the band output (as a multiple of k, which makes it

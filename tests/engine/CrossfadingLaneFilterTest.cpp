@@ -390,3 +390,55 @@ TEST (CrossfadingLaneFilter, RandomStepsWithinTheLimitsStayBoundedAtAnyRateAndBl
         EXPECT_LE (peakMagnitude (out), 2.0 * peakMagnitude (input) * largest) << "from " << a.frequencyHz << " Hz, Q " << a.q << ", " << a.gainDb << " dB, a step every " << stepEvery << " blocks of up to " << maxBlock;
     }
 }
+
+// The detector's band-passes read one input and run two at a time: the same samples as each
+// alone, while both stand still, while one glides or fades, and on one lane or two.
+TEST (CrossfadingLaneFilter, TwoFiltersOnOneInputRunTogetherAsEachAlone)
+{
+    const auto input = noise (30000, 9), other = noise (30000, 10);
+    for (bool twoLanes : { true, false })
+    {
+        SCOPED_TRACE (twoLanes ? "two lanes" : "one lane");
+        CrossfadingLaneFilter pairA, pairB, aloneA, aloneB;
+        for (auto* f : { &pairA, &pairB, &aloneA, &aloneB })
+            f->prepare (fs);
+        const Setting a0 { 300.0f, 2.0f, -6.0f }, b0 { 1200.0f, 8.0f, 3.0f };
+        for (auto* f : { &pairA, &aloneA })
+            setTo (*f, a0);
+        for (auto* f : { &pairB, &aloneB })
+            setTo (*f, b0);
+
+        std::vector<float> outPairA (input.size()), outPairB (input.size()), outAloneA (input.size()), outAloneB (input.size());
+        std::vector<float> outPairA1 (input.size()), outPairB1 (input.size()), outAloneA1 (input.size()), outAloneB1 (input.size());
+        juce::Random random (4);
+        for (size_t pos = 0; pos < input.size();)
+        {
+            // A small step of one, then a jump of the other, then the first steps again.
+            if (pos >= 8000 && pos < 8400)
+                for (auto* f : { &pairA, &aloneA })
+                    setTo (*f, { 400.0f, 3.0f, -4.0f });
+            if (pos >= 15000 && pos < 15400)
+                for (auto* f : { &pairB, &aloneB })
+                    setTo (*f, { 60.0f, 8.0f, -6.0f });
+            if (pos >= 15100 && pos < 15500)
+                for (auto* f : { &pairA, &aloneA })
+                    setTo (*f, { 500.0f, 3.0f, -3.0f });
+
+            const int n = (int) std::min ((size_t) (1 + random.nextInt (600)), input.size() - pos);
+            const float* in[2] = { input.data() + pos, twoLanes ? other.data() + pos : nullptr };
+            float* oPA[2] = { outPairA.data() + pos, twoLanes ? outPairA1.data() + pos : nullptr };
+            float* oPB[2] = { outPairB.data() + pos, twoLanes ? outPairB1.data() + pos : nullptr };
+            float* oAA[2] = { outAloneA.data() + pos, twoLanes ? outAloneA1.data() + pos : nullptr };
+            float* oAB[2] = { outAloneB.data() + pos, twoLanes ? outAloneB1.data() + pos : nullptr };
+            CrossfadingLaneFilter::processPair (pairA, pairB, in, oPA, oPB, n);
+            aloneA.process (in, oAA, n);
+            aloneB.process (in, oAB, n);
+            pos += (size_t) n;
+        }
+
+        EXPECT_EQ (outPairA, outAloneA);
+        EXPECT_EQ (outPairB, outAloneB);
+        EXPECT_EQ (outPairA1, outAloneA1);
+        EXPECT_EQ (outPairB1, outAloneB1);
+    }
+}
