@@ -14,7 +14,7 @@ constexpr double twoPi = 2.0 * 3.14159265358979323846;
 // Measured through a host before: 0.18 dB off at 96 kHz (30 Hz, +3 dB, Q 4), 0.97 dB at 192 kHz
 // (20 Hz, -6 dB, Q 1), 1.8 dB at 192 kHz (40 Hz, -6 dB, Q 10), and a flat band at 352.8 and 384 kHz
 // for bands at or below ~28 Hz. Every band must follow the double-precision matched design within
-// 0.05 dB at f0 / 2, f0 and 2 f0, measured with sines through the processor.
+// 0.01 dB at f0 / 2, f0 and 2 f0, measured with sines through the processor.
 TEST (BandPrecision, LowBandsAtEveryHostRateFollowTheDoublePrecisionDesign)
 {
     struct Setting
@@ -65,7 +65,7 @@ TEST (BandPrecision, LowBandsAtEveryHostRateFollowTheDoublePrecisionDesign)
             {
                 const double measuredDb = 20.0 * std::log10 (sineAmplitude (out[0], settle, window, f, rate) / 0.1);
                 const double designedDb = 20.0 * std::log10 (reference.getMagnitudeForFrequency (f, rate));
-                EXPECT_NEAR (measuredDb, designedDb, 0.05) << "at " << f << " Hz";
+                EXPECT_NEAR (measuredDb, designedDb, 0.01) << "at " << f << " Hz";
             }
 
             // The curve the editor draws comes from the same design.
