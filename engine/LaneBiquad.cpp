@@ -141,6 +141,28 @@ PairStep expand (const Step& s) noexcept
     return { Pair::expand (s.m0), Pair::expand (s.m1), Pair::expand (s.m2), Pair::expand (s.u1), Pair::expand (s.p11),
              Pair::expand (s.p12), Pair::expand (s.u2), Pair::expand (s.p21), Pair::expand (s.p22) };
 }
+
+/** One sample of a section: the new band and low signals v1, v2 from input x (the state shrunk
+    while a glide raises k), then the output. Written once for one lane (doubles) and for the lane
+    pair (registers), so every path runs the same operations in the same order and a lane's
+    samples never depend on which path ran it. The input's terms do not wait for the signals, so
+    each signal's recursion is one multiply and two additions; the output is off that path. */
+template <bool shrinking, typename Value, typename Step>
+inline Value runSample (const Step& c, Value x, Value& v1, Value& v2, Value& xp, Value shrink) noexcept
+{
+    const Value sum = x + xp;
+    Value n1 = (c.u1 * sum + c.p12 * v2) + c.p11 * v1;
+    Value n2 = (c.u2 * sum + c.p21 * v1) + c.p22 * v2;
+    if constexpr (shrinking)
+    {
+        n1 = n1 * shrink;
+        n2 = n2 * shrink;
+    }
+    v1 = n1;
+    v2 = n2;
+    xp = x;
+    return (c.m0 * x + c.m1 * v1) + c.m2 * v2;
+}
 } // namespace
 
 template <bool gliding>
@@ -157,21 +179,7 @@ void LaneBiquad::runOne (const float* in, float* out, int lane, int numSamples) 
             advanceGlide();
             c = step;
         }
-        // The same operations in the same order as the two-lane loop, so a lane's samples do not
-        // depend on whether the other lane runs.
-        const double x = (double) in[i];
-        const double sum = x + xp;
-        double n1 = (c.u1 * sum + c.p12 * v2) + c.p11 * v1;
-        double n2 = (c.u2 * sum + c.p21 * v1) + c.p22 * v2;
-        if constexpr (gliding)
-        {
-            n1 = n1 * shrink;
-            n2 = n2 * shrink;
-        }
-        v1 = n1;
-        v2 = n2;
-        xp = x;
-        out[i] = (float) ((c.m0 * x + c.m1 * v1) + c.m2 * v2);
+        out[i] = (float) runSample<gliding> (c, (double) in[i], v1, v2, xp, shrink);
     }
 
     band[lane] = v1;
@@ -199,21 +207,7 @@ void LaneBiquad::runBoth (const float* const* in, float* const* out, int numSamp
             c = expand (step);
         }
         alignas (16) double pair[maxLanes] = { (double) in0[i], (double) in1[i] };
-        const auto x = load (pair);
-        // The input's terms do not wait for the signals, so each signal's recursion is one
-        // multiply and two additions per sample; the output is off that path.
-        const auto sum = x + xp;
-        auto n1 = (c.u1 * sum + c.p12 * v2) + c.p11 * v1;
-        auto n2 = (c.u2 * sum + c.p21 * v1) + c.p22 * v2;
-        if constexpr (gliding)
-        {
-            n1 = n1 * shrink;
-            n2 = n2 * shrink;
-        }
-        v1 = n1;
-        v2 = n2;
-        xp = x;
-        store ((c.m0 * x + c.m1 * v1) + c.m2 * v2, pair);
+        store (runSample<gliding> (c, load (pair), v1, v2, xp, shrink), pair);
         out0[i] = (float) pair[0];
         out1[i] = (float) pair[1];
     }
@@ -289,7 +283,6 @@ void LaneBiquad::processPair (LaneBiquad& a, LaneBiquad& b, const float* const* 
 
     if (numLanes == 1)
     {
-        // Each section's operations exactly as in runOne.
         const int lane = lanes[0];
         const float* x0 = in[lane];
         float* ya = outA[lane];
@@ -300,18 +293,8 @@ void LaneBiquad::processPair (LaneBiquad& a, LaneBiquad& b, const float* const* 
         for (int i = 0; i < numSamples; ++i)
         {
             const double x = (double) x0[i];
-            const double sa = x + ap, sb = x + bp;
-            const double na1 = (ca.u1 * sa + ca.p12 * a2) + ca.p11 * a1;
-            const double nb1 = (cb.u1 * sb + cb.p12 * b2) + cb.p11 * b1;
-            const double na2 = (ca.u2 * sa + ca.p21 * a1) + ca.p22 * a2;
-            const double nb2 = (cb.u2 * sb + cb.p21 * b1) + cb.p22 * b2;
-            a1 = na1;
-            a2 = na2;
-            b1 = nb1;
-            b2 = nb2;
-            ap = bp = x;
-            ya[i] = (float) ((ca.m0 * x + ca.m1 * a1) + ca.m2 * a2);
-            yb[i] = (float) ((cb.m0 * x + cb.m1 * b1) + cb.m2 * b2);
+            ya[i] = (float) runSample<false> (ca, x, a1, a2, ap, 1.0);
+            yb[i] = (float) runSample<false> (cb, x, b1, b2, bp, 1.0);
         }
         a.band[lane] = a1;
         a.low[lane] = a2;
@@ -322,8 +305,8 @@ void LaneBiquad::processPair (LaneBiquad& a, LaneBiquad& b, const float* const* 
         return;
     }
 
-    // Each section's operations exactly as in runBoth.
     const auto ca = expand (a.step), cb = expand (b.step);
+    const auto unshrunk = Pair::expand (1.0);
     auto a1 = load (a.band), a2 = load (a.low), ap = load (a.lastInput);
     auto b1 = load (b.band), b2 = load (b.low), bp = load (b.lastInput);
     const float* in0 = in[0];
@@ -332,19 +315,9 @@ void LaneBiquad::processPair (LaneBiquad& a, LaneBiquad& b, const float* const* 
     {
         alignas (16) double pair[maxLanes] = { (double) in0[i], (double) in1[i] };
         const auto x = load (pair);
-        const auto sa = x + ap, sb = x + bp;
-        const auto na1 = (ca.u1 * sa + ca.p12 * a2) + ca.p11 * a1;
-        const auto nb1 = (cb.u1 * sb + cb.p12 * b2) + cb.p11 * b1;
-        const auto na2 = (ca.u2 * sa + ca.p21 * a1) + ca.p22 * a2;
-        const auto nb2 = (cb.u2 * sb + cb.p21 * b1) + cb.p22 * b2;
-        a1 = na1;
-        a2 = na2;
-        b1 = nb1;
-        b2 = nb2;
-        ap = bp = x;
         alignas (16) double ya[maxLanes], yb[maxLanes];
-        store ((ca.m0 * x + ca.m1 * a1) + ca.m2 * a2, ya);
-        store ((cb.m0 * x + cb.m1 * b1) + cb.m2 * b2, yb);
+        store (runSample<false> (ca, x, a1, a2, ap, unshrunk), ya);
+        store (runSample<false> (cb, x, b1, b2, bp, unshrunk), yb);
         outA[0][i] = (float) ya[0];
         outA[1][i] = (float) ya[1];
         outB[0][i] = (float) yb[0];
