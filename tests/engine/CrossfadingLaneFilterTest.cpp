@@ -2,6 +2,7 @@
 
 #include "engine/CrossfadingLaneFilter.h"
 #include "engine/MatchedPeakFilter.h"
+#include "support/ListeningMeasures.h"
 
 #include <juce_core/juce_core.h>
 
@@ -247,18 +248,13 @@ std::vector<float> runMoving (Kind kind, double rate, const std::vector<float>& 
     return out0;
 }
 
+/** The largest magnitude of all of x. */
 double peakMagnitude (const std::vector<float>& x)
 {
-    double m = 0.0;
-    for (float v : x)
-        m = std::max (m, (double) std::abs (v));
-    return m;
+    return listening::peakOf (x, 0, x.size());
 }
 
-bool allFinite (const std::vector<float>& x)
-{
-    return std::all_of (x.begin(), x.end(), [] (float v) { return std::isfinite (v); });
-}
+using listening::allFinite;
 } // namespace
 
 // A host LFO or square-wave automation moves a filter back and forth by steps within the limits

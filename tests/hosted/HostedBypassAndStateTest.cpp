@@ -1,4 +1,5 @@
 #include "HostedBundle.h"
+#include "../support/ListeningMeasures.h"
 
 #include <algorithm>
 #include <cstring>
@@ -224,7 +225,7 @@ TEST_F (HostedState, EveryBitFlipInTheLast64BytesNeitherCrashesNorLeavesAParamet
     target->prepareToPlay (48000.0, 512);
     const auto output = render (*target, noiseChannels (2, 4096, 9), 512);
     for (const auto& channel : output)
-        EXPECT_TRUE (std::all_of (channel.begin(), channel.end(), [] (float x) { return std::isfinite (x); }));
+        EXPECT_TRUE (listening::allFinite (channel));
     target->releaseResources();
 }
 

@@ -195,7 +195,7 @@ TEST_F (HostedBundle, RepeatedSmallStepsOfAutomationStayWithinTheSteadyLevels)
                 }
             });
 
-            EXPECT_TRUE (std::all_of (out.begin(), out.end(), [] (float x) { return std::isfinite (x); }));
+            EXPECT_TRUE (listening::allFinite (out));
             EXPECT_LE (peakOf (out, 0, out.size()), c.bound);
         }
 }

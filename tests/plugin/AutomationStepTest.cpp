@@ -86,7 +86,7 @@ TEST (AutomationSteps, RepeatedSmallStepsStayWithinTheSteadyLevels)
 
             for (const auto& channel : out)
             {
-                ASSERT_TRUE (std::all_of (channel.begin(), channel.end(), [] (float x) { return std::isfinite (x); }));
+                ASSERT_TRUE (listening::allFinite (channel));
                 EXPECT_LE (listening::peakOf (channel, 0, channel.size()), row.bound);
             }
         }

@@ -8,6 +8,12 @@
     a few kHz for a click. Plain functions, shared by the in-process and the hosted tests. */
 namespace listening
 {
+/** No sample of x is a NaN or an infinity, which a host would play as a bang or as silence. */
+inline bool allFinite (const std::vector<float>& x)
+{
+    return std::all_of (x.begin(), x.end(), [] (float v) { return std::isfinite (v); });
+}
+
 /** The largest magnitude of x over [from, to). */
 inline float peakOf (const std::vector<float>& x, size_t from, size_t to)
 {
